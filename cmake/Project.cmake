@@ -1,0 +1,60 @@
+# Shared build conventions of the project.
+#
+# Every library and test includes from the repository root, so an include
+# names its folder: #include "platform/os/text.h".
+
+# The program folder as it is installed: Orlenmark.exe, Orlenmark.ini, cef/,
+# the sibling programs. Tests find it through OM_PROGRAM_DIR.
+set(OM_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program CACHE INTERNAL "program folder")
+file(MAKE_DIRECTORY ${OM_PROGRAM_DIR})
+
+set(OM_WARNINGS -Wall -Wextra)
+
+# om_library(NAME SOURCES ... [LIBS ...]) — one static library per folder.
+function(om_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OM_WARNINGS})
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+endfunction()
+
+# om_program(NAME OUTPUT_NAME SOURCES ... [LIBS ...]) — an executable placed
+# in the program folder under its installed name.
+function(om_program name)
+  cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OM_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${OM_PROGRAM_DIR})
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
+endfunction()
+
+# om_test(NAME SOURCES ... [LIBS ...] [DEPENDS ...] [LABELS ...])
+# A GoogleTest executable; its tests are listed at test time, so a build never
+# runs test code. Tests see OM_PROGRAM_DIR, OM_SOURCE_DIR and OM_BINARY_DIR.
+function(om_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OM_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    OM_PROGRAM_DIR="${OM_PROGRAM_DIR}"
+    OM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    OM_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+endfunction()

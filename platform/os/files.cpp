@@ -1,0 +1,163 @@
+#include "platform/os/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/os/last_error.h"
+#include "platform/os/paths.h"
+
+namespace os {
+namespace {
+
+bool FailWithErrno(DWORD missing = ERROR_FILE_NOT_FOUND) {
+  SetLastError(WinErrorFromErrno(errno, missing));
+  return false;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeHostFile(const std::string& host_path, std::string& bytes) {
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FailWithErrno();
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      return FailWithErrno();
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool ReadWholeFile(std::u16string_view windows_path, std::string& bytes) {
+  auto host = HostPath(windows_path);
+  if (!host) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  return ReadWholeHostFile(*host, bytes);
+}
+
+bool WriteHostFileAtomically(const std::string& host_path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::string temp = host_path + ".tmp-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(counter.fetch_add(1));
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return FailWithErrno(ERROR_PATH_NOT_FOUND);
+  // Keep the old file's permission bits where there is one.
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int err = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(temp.c_str(), host_path.c_str()) != 0) {
+    if (ok) err = errno;
+    ::unlink(temp.c_str());
+    errno = err;
+    return FailWithErrno(ERROR_PATH_NOT_FOUND);
+  }
+  // Make the rename itself durable.
+  auto slash = host_path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash == 0 ? 1 : slash);
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool WriteFileAtomically(std::u16string_view windows_path, std::string_view bytes) {
+  auto host = HostPath(windows_path);
+  if (!host) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  return WriteHostFileAtomically(*host, bytes);
+}
+
+bool CreateFolder(std::u16string_view windows_path) {
+  auto host = HostPath(windows_path);
+  if (!host) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (::mkdir(host->c_str(), 0755) == 0) return true;
+  if (errno == EEXIST) {
+    struct stat st;
+    if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  }
+  return FailWithErrno(ERROR_PATH_NOT_FOUND);
+}
+
+bool CreateHostFolderTree(const std::string& host_path) {
+  if (host_path.empty()) return false;
+  std::string current;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = host_path.find('/', pos + 1);
+    current = host_path.substr(0, pos);
+    if (current.empty()) continue;
+    if (::mkdir(current.c_str(), 0755) != 0 && errno != EEXIST) return FailWithErrno(ERROR_PATH_NOT_FOUND);
+  }
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return false;
+  }
+  return true;
+}
+
+bool CreateFolderTree(std::u16string_view windows_path) {
+  auto host = HostPath(windows_path);
+  if (!host) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  return CreateHostFolderTree(*host);
+}
+
+bool PathExists(std::u16string_view windows_path) {
+  auto host = HostPath(windows_path);
+  struct stat st;
+  return host && ::stat(host->c_str(), &st) == 0;
+}
+
+bool IsFolder(std::u16string_view windows_path) {
+  auto host = HostPath(windows_path);
+  struct stat st;
+  return host && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace os

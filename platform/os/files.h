@@ -1,0 +1,31 @@
+// The file primitives the program's data files rely on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace os {
+
+// Reads a whole file (Windows path). False when it is missing or unreadable;
+// the last error says why.
+bool ReadWholeFile(std::u16string_view windows_path, std::string& bytes);
+bool ReadWholeHostFile(const std::string& host_path, std::string& bytes);
+
+// Replaces a file's content so that a crash, a kill or a full disk never leaves
+// a half-written file in its place: the bytes go to a sibling file, are flushed
+// to disk, and the sibling is renamed over the old file. False on failure, with
+// the old file untouched.
+bool WriteFileAtomically(std::u16string_view windows_path, std::string_view bytes);
+bool WriteHostFileAtomically(const std::string& host_path, std::string_view bytes);
+
+// Creates one folder (its parent must exist). True when it was made or
+// already exists as a folder.
+bool CreateFolder(std::u16string_view windows_path);
+// Creates a folder and every missing parent.
+bool CreateFolderTree(std::u16string_view windows_path);
+bool CreateHostFolderTree(const std::string& host_path);
+
+bool PathExists(std::u16string_view windows_path);
+bool IsFolder(std::u16string_view windows_path);
+
+}  // namespace os
