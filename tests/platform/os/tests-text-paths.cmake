@@ -1,0 +1,3 @@
+om_test(test_os_text_paths
+  SOURCES text_test.cpp paths_test.cpp files_test.cpp
+  LIBS platform_os)
