@@ -1,0 +1,42 @@
+#include "platform/os/handles.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+TEST(Handles, AutoResetSignalsCollapseAndLowerIndexWins) {
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE work = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE both[2] = {stop, work};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT);
+  SetEvent(work);
+  SetEvent(work);  // collapses into one signal
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT);
+  SetEvent(work);
+  SetEvent(stop);
+  // Both set: the stop event (index 0) is reported, the work signal is kept.
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(stop, 0), WAIT_OBJECT_0);  // manual reset stays set
+  EXPECT_EQ(WaitForSingleObject(work, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(CloseHandle(stop));
+  EXPECT_TRUE(CloseHandle(work));
+  EXPECT_FALSE(CloseHandle(work));
+  EXPECT_EQ(WaitForSingleObject(work, 0), WAIT_FAILED);
+}
+
+TEST(Handles, WaitWakesOnSignalFromAnotherThreadAndTimesOut) {
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(event, 20), WAIT_TIMEOUT);
+  std::thread setter([event] {
+    Sleep(30);
+    SetEvent(event);
+  });
+  EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
+  setter.join();
+  CloseHandle(event);
+}
+
+}  // namespace
