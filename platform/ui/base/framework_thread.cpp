@@ -1,0 +1,176 @@
+#include "platform/ui/base/framework_thread.h"
+
+#include <pthread.h>
+
+#include <map>
+
+#include "platform/log/log.h"
+
+namespace nbase {
+namespace {
+
+thread_local FrameworkThread* current_thread = nullptr;
+
+std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<int, FrameworkThread*>& Registry() {
+  static std::map<int, FrameworkThread*> registry;
+  return registry;
+}
+
+enum class PostKind { kNormal, kDelayed, kUrgent };
+
+bool PostTo(int id, const StdClosure& task, TimeDelta delay, PostKind kind) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  auto it = Registry().find(id);
+  if (it == Registry().end()) return false;
+  FrameworkThread* thread = it->second;
+  if (!thread->IsRunning() || thread->IsQuitting() || !thread->message_loop()) return false;
+  switch (kind) {
+    case PostKind::kNormal:
+      return thread->message_loop()->PostTask(task);
+    case PostKind::kDelayed:
+      return thread->message_loop()->PostDelayedTask(task, delay);
+    case PostKind::kUrgent:
+      return thread->message_loop()->PostUrgentTask(task);
+  }
+  return false;
+}
+
+}  // namespace
+
+FrameworkThread::FrameworkThread(const char* name) : name_(name ? name : "") {}
+
+FrameworkThread::~FrameworkThread() {
+  if (thread_.joinable()) Stop();
+  ThreadManager::Forget(this);
+}
+
+void FrameworkThread::Run() { loop_->Run(); }
+
+void FrameworkThread::Loop(MessageLoop::Type type, const std::function<void()>& started) {
+  current_thread = this;
+  loop_ = std::make_unique<MessageLoop>(type);
+  quitting_ = false;
+  // Accepting before Init: Init itself may post to this thread.
+  running_ = true;
+  Init();
+  if (started) started();
+  Run();
+  running_ = false;
+  loop_->Close();
+  Cleanup();
+  current_thread = nullptr;
+}
+
+void FrameworkThread::ThreadMain(MessageLoop::Type type) {
+  pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
+  Loop(type, [this]() {
+    std::lock_guard<std::mutex> lock(start_mutex_);
+    started_ = true;
+    start_cv_.notify_all();
+  });
+}
+
+bool FrameworkThread::StartWithLoop(MessageLoop::Type type) {
+  if (thread_.joinable() || running_) {
+    logkit::Warn("framework thread {}: already started", name_);
+    return false;
+  }
+  started_ = false;
+  try {
+    thread_ = std::thread([this, type]() { ThreadMain(type); });
+  } catch (const std::system_error& error) {
+    logkit::Error("framework thread {}: cannot create a thread: {}", name_, error.what());
+    return false;
+  }
+  std::unique_lock<std::mutex> lock(start_mutex_);
+  start_cv_.wait(lock, [this]() { return started_; });
+  return true;
+}
+
+void FrameworkThread::RunOnCurrentThreadWithLoop(MessageLoop::Type type) { Loop(type, nullptr); }
+
+void FrameworkThread::Stop() {
+  if (current_thread == this) {
+    // A thread cannot join itself; it ends its loop and the owner joins later.
+    MarkQuitting();
+    if (loop_) loop_->Quit();
+    return;
+  }
+  if (!thread_.joinable()) return;
+  if (loop_) loop_->Quit();
+  thread_.join();
+}
+
+bool ThreadManager::RegisterThread(int id) {
+  FrameworkThread* thread = current_thread;
+  if (!thread) {
+    logkit::Error("RegisterThread({}): the caller is not a framework thread", id);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  auto [it, added] = Registry().emplace(id, thread);
+  if (!added && it->second != thread) {
+    logkit::Error("RegisterThread({}): the id is taken by {}", id, it->second->name());
+    return false;
+  }
+  return true;
+}
+
+bool ThreadManager::UnregisterThread() {
+  FrameworkThread* thread = current_thread;
+  if (!thread) return false;
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  bool removed = false;
+  for (auto it = Registry().begin(); it != Registry().end();) {
+    if (it->second == thread) {
+      it = Registry().erase(it);
+      removed = true;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
+}
+
+void ThreadManager::Forget(FrameworkThread* thread) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  for (auto it = Registry().begin(); it != Registry().end();) {
+    it = it->second == thread ? Registry().erase(it) : std::next(it);
+  }
+}
+
+bool ThreadManager::PostTask(int id, const StdClosure& task) {
+  return PostTo(id, task, TimeDelta(), PostKind::kNormal);
+}
+
+bool ThreadManager::PostDelayedTask(int id, const StdClosure& task, TimeDelta delay) {
+  return PostTo(id, task, delay, PostKind::kDelayed);
+}
+
+bool ThreadManager::PostUrgentTask(int id, const StdClosure& task) {
+  return PostTo(id, task, TimeDelta(), PostKind::kUrgent);
+}
+
+FrameworkThread* ThreadManager::CurrentThread() { return current_thread; }
+
+bool ThreadManager::IsOnThread(int id) {
+  FrameworkThread* thread = current_thread;
+  if (!thread) return false;
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  auto it = Registry().find(id);
+  return it != Registry().end() && it->second == thread;
+}
+
+MessageLoop* ThreadManager::LoopOf(int id) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  auto it = Registry().find(id);
+  if (it == Registry().end() || !it->second->IsRunning() || it->second->IsQuitting()) return nullptr;
+  return it->second->message_loop();
+}
+
+}  // namespace nbase
