@@ -1,0 +1,10 @@
+# Pipes, shared memory, the window registry and its messages.
+list(APPEND OS_SOURCES
+  runtime_dir.cpp
+  unix_socket.cpp
+  io_object.cpp
+  named_pipe.cpp)
+# The layer logs its failures; the logging kit in turn maps its folder
+# through the layer (the two static libraries resolve each other).
+find_package(fmt REQUIRED)
+list(APPEND OS_LIBS platform_log fmt::fmt)

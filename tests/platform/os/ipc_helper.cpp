@@ -1,0 +1,86 @@
+// The other process of the IPC tests. Each mode serves or uses one facility
+// and reports on standard output, one line per step; it ends when its
+// standard input closes (or when the test kills it).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/os/last_error.h"
+#include "platform/os/named_pipe.h"
+
+namespace {
+
+std::string Hex(const void* data, std::size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  auto* bytes = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 15];
+  }
+  return out;
+}
+
+std::string Unhex(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+void Say(const std::string& line) {
+  std::string text = line + "\n";
+  (void)!::write(1, text.data(), text.size());
+}
+
+void WaitForInputEnd() {
+  char byte;
+  while (::read(0, &byte, 1) > 0) {
+  }
+}
+
+std::u16string Wide(const char* text) {
+  std::u16string out;
+  for (const char* p = text; *p; ++p) out += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  return out;
+}
+
+// pipe-serve NAME REPLY-HEX|silent: one client; prints what it wrote.
+int PipeServe(const std::vector<std::string>& args) {
+  if (args.size() < 2) return 2;
+  std::u16string name = u"\\\\.\\pipe\\" + Wide(args[0].c_str());
+  HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
+                                 PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 512,
+                                 512, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    Say("error " + std::to_string(GetLastError()));
+    return 1;
+  }
+  Say("ready");
+  if (!os::ConnectNamedPipeWithin(pipe, 10000)) return 1;
+  char buffer[1024];
+  DWORD got = 0;
+  if (!os::ReadFileWithin(pipe, buffer, sizeof buffer, &got, 10000)) return 1;
+  Say("got " + Hex(buffer, got));
+  if (args[1] != "silent") {
+    std::string reply = Unhex(args[1]);
+    DWORD wrote = 0;
+    WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &wrote, nullptr);
+  }
+  WaitForInputEnd();
+  CloseHandle(pipe);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string mode = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (mode == "pipe-serve") return PipeServe(args);
+  return 2;
+}
