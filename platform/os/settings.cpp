@@ -44,6 +44,11 @@ long long SettingNumber(std::string_view name, long long default_value) {
   return value;
 }
 
+std::vector<std::pair<std::string, std::string>> SettingOverrides() {
+  std::lock_guard<std::mutex> guard(OverrideLock());
+  return {Overrides().begin(), Overrides().end()};
+}
+
 void OverrideSetting(std::string_view name, std::optional<std::string> value) {
   std::lock_guard<std::mutex> guard(OverrideLock());
   if (value)

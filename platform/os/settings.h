@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace os {
 
@@ -19,6 +21,10 @@ long long SettingNumber(std::string_view name, long long default_value);
 // Overrides a setting in this process only; an empty optional removes the
 // override. Meant for tests and for the program entry.
 void OverrideSetting(std::string_view name, std::optional<std::string> value);
+
+// Every setting overridden in this process, as (name, value), so that child
+// processes can be given the same values through their environment.
+std::vector<std::pair<std::string, std::string>> SettingOverrides();
 
 // The environment variable that carries a setting to child processes.
 std::string SettingEnvName(std::string_view name);

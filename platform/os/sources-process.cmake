@@ -1,0 +1,8 @@
+# Processes, threads, shell execute, the crash handler and resources.
+list(APPEND OS_SOURCES
+  command_line.cpp
+  process_table.cpp
+  process_start.cpp
+  process_snapshot.cpp
+  threads.cpp)
+list(APPEND OS_LIBS platform_log)
