@@ -3,7 +3,8 @@ list(APPEND OS_SOURCES
   runtime_dir.cpp
   unix_socket.cpp
   io_object.cpp
-  named_pipe.cpp)
+  named_pipe.cpp
+  shared_memory.cpp)
 # The layer logs its failures; the logging kit in turn maps its folder
 # through the layer (the two static libraries resolve each other).
 find_package(fmt REQUIRED)

@@ -10,6 +10,7 @@
 
 #include "platform/os/last_error.h"
 #include "platform/os/named_pipe.h"
+#include "platform/os/shared_memory.h"
 
 namespace {
 
@@ -75,6 +76,47 @@ int PipeServe(const std::vector<std::string>& args) {
   return 0;
 }
 
+// shm-write NAME TEXT: creates the 256-byte block (or opens it), writes the
+// text and holds the block until told to end.
+int SharedMemoryWrite(const std::vector<std::string>& args) {
+  if (args.size() < 2) return 2;
+  std::u16string name = Wide(args[0].c_str());
+  HANDLE block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 256,
+                                    name.c_str());
+  if (!block) {
+    Say("error " + std::to_string(GetLastError()));
+    return 1;
+  }
+  DWORD created_error = GetLastError();
+  auto* view = static_cast<char*>(MapViewOfFile(block, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  if (!view) return 1;
+  std::strncpy(view, args[1].c_str(), 255);
+  Say("ready " + std::to_string(created_error));
+  WaitForInputEnd();
+  UnmapViewOfFile(view);
+  CloseHandle(block);
+  return 0;
+}
+
+// shm-empty NAME: opens the block, prints its text and empties it, as the
+// running window's reader does.
+int SharedMemoryEmpty(const std::vector<std::string>& args) {
+  if (args.empty()) return 2;
+  std::u16string name = Wide(args[0].c_str());
+  HANDLE block = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
+  if (!block) {
+    Say("error " + std::to_string(GetLastError()));
+    return 1;
+  }
+  auto* view = static_cast<char*>(MapViewOfFile(block, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  if (!view) return 1;
+  Say("text " + std::string(view, strnlen(view, 256)));
+  view[0] = 0;
+  UnmapViewOfFile(view);
+  CloseHandle(block);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,5 +124,7 @@ int main(int argc, char** argv) {
   std::string mode = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
   if (mode == "pipe-serve") return PipeServe(args);
+  if (mode == "shm-write") return SharedMemoryWrite(args);
+  if (mode == "shm-empty") return SharedMemoryEmpty(args);
   return 2;
 }
