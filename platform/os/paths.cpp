@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/os/prefix_layout.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
 
@@ -135,6 +136,7 @@ std::optional<std::string> HostPath(std::u16string_view path) {
     char16_t drive = UpcaseChar(path[0]);
     std::u16string_view rest = path.size() > 2 ? path.substr(3) : std::u16string_view();
     if (drive == u'C') {
+      EnsurePrefixLayout();
       std::string prefix = PrefixDir();
       return AppendElements(prefix, SplitElements(rest), prefix);
     }

@@ -4,5 +4,13 @@ list(APPEND OS_SOURCES
   module_file.cpp
   file_lock.cpp
   ini_document.cpp
-  profile.cpp)
+  profile.cpp
+  user.cpp
+  known_folders.cpp
+  prefix_layout.cpp
+  shell_folders.cpp
+  environment.cpp
+  host_environment.cpp
+  path_library.cpp
+  current_folder.cpp)
 list(APPEND OS_LIBS platform_log)

@@ -1,0 +1,27 @@
+// The Windows paths of the prefix's standard folders, as a 32-bit program sees
+// them on 64-bit Windows. Paths carry no trailing '\'.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace os {
+
+std::u16string WindowsFolder();         // C:\Windows
+std::u16string SystemFolder();          // C:\Windows\system32
+std::u16string ProgramFilesFolder();    // C:\Program Files (x86)
+std::u16string ProgramFiles64Folder();  // C:\Program Files
+std::u16string ProgramDataFolder();     // C:\ProgramData
+std::u16string CommonProgramsFolder();  // C:\ProgramData\Microsoft\Windows\Start Menu\Programs
+std::u16string PublicFolder();          // C:\Users\Public
+std::u16string UserProfileFolder();     // C:\Users\<user>
+std::u16string DesktopFolder();         // …\Desktop
+std::u16string LocalAppDataFolder();    // …\AppData\Local
+std::u16string TempFolder();            // …\AppData\Local\Temp
+std::u16string RoamingAppDataFolder();  // …\AppData\Roaming
+std::u16string StartupFolder();         // …\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup
+
+// Every folder that a prefix holds from its first use.
+std::vector<std::u16string> PrefixFolders();
+
+}  // namespace os
