@@ -1,0 +1,108 @@
+// The registry's database: keys and values in SQLite, shared by processes.
+//
+// Keys form a tree of rows (id, parent, name as created, folded name, last-write
+// time); each hive's root is a fixed row. The folded name is the name's
+// upper-case UTF-16 in big-endian bytes, so that the database's plain byte
+// order is Windows' subkey order and one index serves lookup and enumeration.
+// Values are rows (key, name, folded name, type, bytes) whose row id keeps
+// their creation order.
+//
+// The database runs in WAL mode with a busy timeout: readers never wait for
+// the writer of another process, and every change is one IMMEDIATE
+// transaction, so writers queue instead of failing. Nothing here builds SQL
+// from names; every name and value is a bound parameter.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/os/win_types.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace os::registry_store {
+
+using KeyId = std::int64_t;
+inline constexpr KeyId kMachineRoot = 1;  // HKEY_LOCAL_MACHINE
+inline constexpr KeyId kUserRoot = 2;     // HKEY_CURRENT_USER
+inline constexpr KeyId kUsersRoot = 3;    // HKEY_USERS
+
+struct Value {
+  std::u16string name;
+  DWORD type = 0;
+  std::string data;
+};
+
+struct KeyInfo {
+  DWORD sub_keys = 0;
+  DWORD max_sub_key_chars = 0;
+  DWORD values = 0;
+  DWORD max_value_name_chars = 0;
+  DWORD max_value_bytes = 0;
+  ULONGLONG last_write = 0;  // FILETIME ticks
+};
+
+// Now as FILETIME ticks (100 ns since 1601, UTC).
+ULONGLONG FileTimeNow();
+FILETIME ToFileTime(ULONGLONG ticks);
+
+class Store {
+ public:
+  // The store of the "registry" setting as it stands now, opened on first use
+  // and again whenever the setting names another file; null when the database
+  // cannot be opened (logged).
+  static std::shared_ptr<Store> Current();
+
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Held for every call on the store; a batch holds it from Begin to End.
+  std::recursive_mutex& lock() { return lock_; }
+
+  // Transactions nest; the outermost Begin starts an IMMEDIATE transaction
+  // and the outermost End commits it (or rolls it back).
+  LSTATUS Begin();
+  LSTATUS End(bool commit);
+
+  bool KeyExists(KeyId id);
+  LSTATUS Child(KeyId parent, std::u16string_view name, KeyId& child);
+  LSTATUS CreateChild(KeyId parent, std::u16string_view name, KeyId& child, bool& created);
+  LSTATUS GetValue(KeyId key, std::u16string_view name, Value& value);
+  LSTATUS SetValue(KeyId key, std::u16string_view name, DWORD type, std::string_view data);
+  LSTATUS DeleteValue(KeyId key, std::u16string_view name);
+  LSTATUS SubKeyAt(KeyId key, DWORD index, std::u16string& name, ULONGLONG& last_write);
+  LSTATUS ValueAt(KeyId key, DWORD index, Value& value);
+  LSTATUS Info(KeyId key, KeyInfo& info);
+  bool HasSubKeys(KeyId key);
+  // Deletes a key without subkeys.
+  LSTATUS DeleteKey(KeyId key);
+  // Deletes every value and subkey below `key`, and the key too when asked.
+  LSTATUS DeleteTree(KeyId key, bool and_key);
+
+ private:
+  explicit Store(std::string path) : path_(std::move(path)) {}
+  bool Open();
+  bool CreateSchema();
+  sqlite3_stmt* Prepare(const char* sql);
+  LSTATUS Fail(const char* what, int rc);
+  LSTATUS Exec(const char* sql);
+  // Ends an operation's own transaction; the operation's status, else the commit's.
+  LSTATUS Finish(LSTATUS status);
+  LSTATUS TouchKey(KeyId key, ULONGLONG now);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  std::recursive_mutex lock_;
+  int depth_ = 0;
+  bool failed_in_batch_ = false;
+  std::map<const char*, sqlite3_stmt*> statements_;
+};
+
+}  // namespace os::registry_store

@@ -1,0 +1,9 @@
+# The registry (an SQLite database shared by processes) and the Windows
+# Installer product records kept in it.
+find_package(SQLite3 REQUIRED)
+find_package(fmt REQUIRED)
+list(APPEND OS_SOURCES
+  registry.cpp
+  registry_store.cpp
+  registry_views.cpp)
+list(APPEND OS_LIBS SQLite::SQLite3 platform_log fmt::fmt)
