@@ -18,6 +18,7 @@
 #include "platform/os/last_error.h"
 #include "platform/os/paths.h"
 #include "platform/os/process_table.h"
+#include "platform/os/program_files.h"
 #include "platform/os/processes.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
@@ -110,19 +111,16 @@ HANDLE Spawn(const SpawnRequest& request) {
   return NewHandle(process);
 }
 
+}  // namespace
+
 bool HasFolder(std::u16string_view token) {
   return token.find_first_of(u"\\/:") != std::u16string_view::npos;
 }
 
-std::u16string CurrentWindowsDir() {
+static std::u16string CurrentWindowsDir() {
   char buffer[PATH_MAX];
   return WindowsPath(getcwd(buffer, sizeof(buffer)) ? buffer : "/");
 }
-
-struct Resolved {
-  std::string host;
-  std::u16string image_name;
-};
 
 // Finds the program file of a command line's first token, the way Windows
 // does for the names the program uses.
@@ -162,24 +160,34 @@ bool ResolveProgram(std::u16string token, Resolved& out) {
   return false;
 }
 
+static bool ReadHead(const std::string& host, std::string& head) {
+  FILE* file = std::fopen(host.c_str(), "rb");
+  if (!file) return false;
+  char buffer[256];
+  std::size_t got = std::fread(buffer, 1, sizeof(buffer), file);
+  std::fclose(file);
+  head.assign(buffer, got);
+  return true;
+}
+static bool IsElf(const std::string& head) { return head.size() >= 4 && head.compare(0, 4, "\x7f" "ELF") == 0; }
+static bool IsScript(const std::string& head) { return head.size() >= 2 && head.compare(0, 2, "#!") == 0; }
+
+bool LooksRunnable(const std::string& host) {
+  std::string head;
+  return ReadHead(host, head) && (IsElf(head) || IsScript(head));
+}
+
 // What runs the file: the file itself (ELF) or its "#!" interpreter. Windows
 // runs a program whatever its mode bits, so a downloaded ELF file gets its
 // owner's execute bit.
 bool PrepareRunnable(const std::string& host, std::vector<std::string>& launcher) {
   std::string head;
-  {
-    FILE* file = std::fopen(host.c_str(), "rb");
-    if (!file) {
-      SetLastError(WinErrorFromErrno(errno));
-      logkit::Error("processes: cannot read {}: {}", host, std::strerror(errno));
-      return false;
-    }
-    char buffer[256];
-    std::size_t got = std::fread(buffer, 1, sizeof(buffer), file);
-    std::fclose(file);
-    head.assign(buffer, got);
+  if (!ReadHead(host, head)) {
+    SetLastError(WinErrorFromErrno(errno));
+    logkit::Error("processes: cannot read {}: {}", host, std::strerror(errno));
+    return false;
   }
-  if (head.size() >= 4 && head.compare(0, 4, "\x7f" "ELF") == 0) {
+  if (IsElf(head)) {
     if (access(host.c_str(), X_OK) != 0) {
       struct stat st;
       if (stat(host.c_str(), &st) != 0 || chmod(host.c_str(), st.st_mode | S_IXUSR) != 0) {
@@ -192,7 +200,7 @@ bool PrepareRunnable(const std::string& host, std::vector<std::string>& launcher
     launcher = {host};
     return true;
   }
-  if (head.size() >= 2 && head.compare(0, 2, "#!") == 0) {
+  if (IsScript(head)) {
     std::string line = head.substr(2, head.find('\n') == std::string::npos ? std::string::npos
                                                                            : head.find('\n') - 2);
     auto skip = [&](std::size_t i) {
@@ -223,6 +231,8 @@ bool PrepareRunnable(const std::string& host, std::vector<std::string>& launcher
   logkit::Error("processes: {} is neither an ELF program nor a script", host);
   return false;
 }
+
+namespace {
 
 // A spawn request for a Windows program and its Windows argument vector.
 bool WindowsProgramRequest(const std::u16string& token, const std::vector<std::u16string>& windows_argv,

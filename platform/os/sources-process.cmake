@@ -4,5 +4,6 @@ list(APPEND OS_SOURCES
   process_table.cpp
   process_start.cpp
   process_snapshot.cpp
-  threads.cpp)
+  threads.cpp
+  shell_execute.cpp)
 list(APPEND OS_LIBS platform_log)

@@ -16,31 +16,16 @@
 
 #include "platform/os/last_error.h"
 #include "platform/os/text.h"
+#include "tests/platform/os/script_files.h"
 #include "tests/support/prefix.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A script named like a Windows program, without the execute bit, as a
-// downloaded installer would be.
-void WriteScript(const std::string& host, const std::string& body, const char* shell = "/bin/sh") {
-  fs::create_directories(fs::path(host).parent_path());
-  std::ofstream(host) << "#!" << shell << "\n" << body << "\n";
-  chmod(host.c_str(), 0644);
-}
-
-std::string ReadText(const std::string& host) {
-  std::ifstream in(host);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool WaitForFile(const std::string& host) {
-  for (int i = 0; i < 200 && !fs::exists(host); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return fs::exists(host);
-}
+using testsupport::ReadText;
+using testsupport::WaitForFile;
+using testsupport::WriteScript;
 
 PROCESS_INFORMATION Start(std::u16string line, BOOL* ok = nullptr, DWORD flags = 0) {
   STARTUPINFOW si{};

@@ -1,0 +1,41 @@
+// Small scripts named like Windows programs, for tests that start real processes.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace testsupport {
+
+// Without the execute bit, as a downloaded installer would be.
+inline void WriteScript(const std::string& host, const std::string& body, const char* shell = "/bin/sh") {
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  std::ofstream(host) << "#!" << shell << "\n" << body << "\n";
+  chmod(host.c_str(), 0644);
+}
+
+inline std::string ReadText(const std::string& host) {
+  std::ifstream in(host);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline bool WaitForFile(const std::string& host) {
+  for (int i = 0; i < 250 && !std::filesystem::exists(host); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return std::filesystem::exists(host);
+}
+
+// A script body that writes its arguments, each in brackets, to a file.
+inline std::string RecordArgs(const std::string& host_file) {
+  return "for a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + host_file + ".part' && mv '" + host_file +
+         ".part' '" + host_file + "'";
+}
+
+}  // namespace testsupport
