@@ -15,15 +15,17 @@
 
 #include "platform/log/log.h"
 #include "platform/os/command_line.h"
+#include "platform/os/environment.h"
+#include "platform/os/host_environment.h"
+#include "platform/os/known_folders.h"
 #include "platform/os/last_error.h"
+#include "platform/os/module_file.h"
 #include "platform/os/paths.h"
 #include "platform/os/process_table.h"
 #include "platform/os/program_files.h"
 #include "platform/os/processes.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
-
-extern char** environ;
 
 namespace os {
 namespace {
@@ -39,21 +41,12 @@ struct SpawnRequest {
 };
 
 std::vector<std::string> ChildEnvironment(const SpawnRequest& request) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; e && *e; ++e) {
-    std::string entry = *e;
-    auto eq = entry.find('=');
-    if (eq == std::string::npos) continue;
-    env[entry.substr(0, eq)] = entry.substr(eq + 1);
+  std::vector<std::string> block = HostChildEnvironment();
+  for (const auto& [name, value] : request.extra_env) {
+    std::string prefix = name + "=";
+    std::erase_if(block, [&](const std::string& e) { return e.compare(0, prefix.size(), prefix) == 0; });
+    block.push_back(prefix + value);
   }
-  // The OS layer's settings travel to the stand-ins, the reg command and
-  // installers; the prefix always, since they need it to find C:\.
-  env[SettingEnvName("prefix")] = PrefixDir();
-  for (auto& [name, value] : SettingOverrides()) env[SettingEnvName(name)] = value;
-  for (auto& [name, value] : request.extra_env) env[name] = value;
-  std::vector<std::string> block;
-  block.reserve(env.size());
-  for (auto& [name, value] : env) block.push_back(name + "=" + value);
   return block;
 }
 
@@ -138,9 +131,17 @@ bool ResolveProgram(std::u16string token, Resolved& out) {
   if (HasFolder(token)) {
     candidates.push_back(token);
   } else {
-    for (const auto& folder : {WindowsPath(ExecutableHostDir()), CurrentWindowsDir(),
-                               std::u16string(u"C:\\Windows\\System32"), std::u16string(u"C:\\Windows")})
-      candidates.push_back(JoinPath(folder, token));
+    std::vector<std::u16string> folders = {ProgramFolder(), CurrentWindowsDir(), SystemFolder(), WindowsFolder()};
+    if (auto path = WindowsEnvironmentVariable(u"Path")) {
+      std::size_t begin = 0;
+      while (begin <= path->size()) {
+        std::size_t end = path->find(u';', begin);
+        if (end == std::u16string::npos) end = path->size();
+        if (end > begin) folders.push_back(path->substr(begin, end - begin));
+        begin = end + 1;
+      }
+    }
+    for (const auto& folder : folders) candidates.push_back(JoinPath(folder, token));
   }
   for (const auto& candidate : candidates) {
     auto host = HostPath(candidate);

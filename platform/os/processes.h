@@ -89,11 +89,12 @@ using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
 
 // Starts a program. Without an application name the program is the first
 // token of the command line. A name without a folder is searched in the
-// program folder, the current folder, C:\Windows\System32 and C:\Windows;
+// program folder, the current folder, C:\Windows\System32, C:\Windows and
+// the Windows environment's "Path";
 // ".exe" is added to a name without an extension. Errors: ERROR_FILE_NOT_FOUND
 // (missing), ERROR_ACCESS_DENIED (a folder), ERROR_BAD_EXE_FORMAT (neither ELF
 // nor "#!"). The child gets the host environment plus the OS layer's settings
-// (ORLENMARK_*), the raw command line in ORLENMARK_COMMAND_LINE, the show
+// (ORLENMARK_*, see host_environment.h), the raw command line in ORLENMARK_COMMAND_LINE, the show
 // command in ORLENMARK_SHOW_WINDOW and the creation flags in
 // ORLENMARK_CREATION_FLAGS; no descriptor but the standard streams reaches it
 // (standard input and output are the null device unless handles are inherited

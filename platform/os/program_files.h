@@ -14,8 +14,8 @@ struct Resolved {
 // True when the text names a folder ('\', '/' or a drive).
 bool HasFolder(std::u16string_view token);
 // The program file of a command line's first token: a name without a folder is
-// searched in the program folder, the current folder, C:\Windows\System32 and
-// C:\Windows; ".exe" is added to a name without an extension. Sets the last
+// searched in the program folder, the current folder, C:\Windows\System32,
+// C:\Windows and the Windows environment's "Path"; ".exe" is added to a name without an extension. Sets the last
 // error (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED for a folder) on failure.
 bool ResolveProgram(std::u16string token, Resolved& out);
 // The launcher of a runnable file: {file} for ELF (given its execute bit when
