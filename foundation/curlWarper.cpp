@@ -1,0 +1,158 @@
+#include "foundation/curlWarper.h"
+
+#include <fmt/format.h>
+
+#include "foundation/serverApi.h"
+#include "platform/log/log.h"
+#include "platform/os/paths.h"
+#include "platform/os/text.h"
+
+namespace {
+
+using Chunks = std::vector<std::string>;
+
+// A JSON string literal: the effective URL comes from the server's redirects,
+// so a quote or backslash in it must not break the event's JSON.
+std::string JsonQuoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+bool StartsWith(std::string_view text, std::string_view head) {
+  return text.size() >= head.size() && os::EqualsNoCaseAscii(text.substr(0, head.size()), head);
+}
+
+}  // namespace
+
+CCurlWarper::CCurlWarper() : m_caFile(CServerApi::Get().Services().ca_file) {
+  m_headers = curl_slist_append(m_headers, "User-Agent: Mozilla/4.0");
+  m_headers = curl_slist_append(m_headers, "Accept: */*");
+}
+
+CCurlWarper::~CCurlWarper() { curl_slist_free_all(m_headers); }
+
+std::size_t CCurlWarper::OnWriteToMemory(char* data, std::size_t size, std::size_t count, void* chunks) {
+  static_cast<Chunks*>(chunks)->emplace_back(data, size * count);
+  return size * count;
+}
+
+std::size_t CCurlWarper::OnWriteToSink(char* data, std::size_t size, std::size_t count, void* sink) {
+  if (!sink || static_cast<IZuDownloadFile*>(sink)->Write(data, size * count) < 0) return 0;
+  return size * count;
+}
+
+int CCurlWarper::OnProgress(void* sink, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  double fraction = total > 0 ? static_cast<double>(now) / static_cast<double>(total) : 0.0;
+  if (sink && static_cast<IZuDownloadFile*>(sink)->OnProgress(0, fraction) != 0) return 1;
+  return 0;
+}
+
+std::size_t CCurlWarper::OnReadFromSource(char* buffer, std::size_t size, std::size_t count, void* source) {
+  if (!source) return 0;
+  return static_cast<IZuUploadSource*>(source)->Read(buffer, size * count);
+}
+
+void CCurlWarper::ReportHttpFailure(CURL* curl, long status) {
+  char* effective = nullptr;
+  std::string url;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) url = effective;
+  if (url.size() > 512) url.resize(512);
+  logkit::Info("请求失败：url：{} code：{} orUrl:{}", url, status, m_url);
+  CServerApi::Get().ReportLog(7, 0, fmt::format("{{\"url\":{},\"code\":{}}}", JsonQuoted(url), status), false);
+}
+
+int CCurlWarper::Perform() {
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    logkit::Error("HTTP: cannot create a libcurl handle");
+    return CURLE_FAILED_INIT;
+  }
+  Chunks chunks;
+  int result = CURLE_OK;
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  std::string ca_host;
+  if (!m_caFile.empty()) {
+    auto host = os::HostPath(os::AnsiToUtf16(m_caFile));
+    // A CA file that names nothing must not fall back to the system store.
+    ca_host = host ? *host : m_caFile;
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca_host.c_str());
+  }
+  if (m_kind == kCurlGetToSink) {
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWriteToSink);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, m_sink);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWriteToMemory);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &chunks);
+  }
+  switch (m_kind) {
+    case kCurlGetToMemory:
+      break;
+    case kCurlPostToMemory:
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_body.c_str());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
+      break;
+    case kCurlGetToSink:
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, m_sink);
+      break;
+    case kCurlUploadFromSource:
+      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
+      curl_easy_setopt(curl, CURLOPT_READFUNCTION, OnReadFromSource);
+      curl_easy_setopt(curl, CURLOPT_READDATA, m_uploadSource);
+      break;
+    case kCurlHead:
+      curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
+      curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+      break;
+    default:
+      logkit::Error("HTTP: request for {} has no valid kind ({})", m_url, static_cast<int>(m_kind));
+      result = CURLE_BAD_FUNCTION_ARGUMENT;
+      break;
+  }
+  if (result == CURLE_OK) {
+    curl_easy_setopt(curl, CURLOPT_URL, m_url.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    if (StartsWith(m_url, "https://")) curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_totalTimeout);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 10L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_connectTimeout);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers);
+    // Worker threads must not get libcurl's alarm signals.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (m_sink) m_sink->Open();
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    if (code != CURLE_OK) {
+      result = code;
+    } else if (CURLcode info = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status); info != CURLE_OK) {
+      result = info;
+    } else if (status == 200) {
+      if (m_kind != kCurlGetToSink) {
+        std::string joined;
+        for (const std::string& chunk : chunks) joined += chunk;
+        m_response = std::move(joined);
+      }
+    } else {
+      ReportHttpFailure(curl, status);
+      result = static_cast<int>(status);
+    }
+  }
+  if (m_sink) m_sink->Close();
+  curl_easy_cleanup(curl);
+  return result;
+}

@@ -1,0 +1,2 @@
+# Machine identity (network adapters, SMBIOS) and ICMP echo.
+list(APPEND OS_SOURCES icmp.cpp)

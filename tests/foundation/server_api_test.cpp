@@ -1,0 +1,178 @@
+#include "foundation/serverApi.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "foundation/windowPost.h"
+#include "tests/foundation/server_fixture.h"
+
+namespace {
+
+using testsupport::ServerTest;
+
+class ServerApiTest : public ServerTest {};
+
+std::string TodayUtc() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  return text;
+}
+
+TEST_F(ServerApiTest, InitialParametersBringTheServerDate) {
+  CServerApi::Get().SetServerDate("");
+  GetInitParamsThread();
+  std::string date = CServerApi::Get().ServerDate();
+  ASSERT_EQ(date.size(), 19u) << date;
+  EXPECT_EQ(date.substr(0, 10), TodayUtc());
+}
+
+TEST_F(ServerApiTest, VersionQueryIsSignedBothWays) {
+  std::string reply;
+  ASSERT_TRUE(CServerApi::Get().SignedGet(7, "/client/queryversion?softid=1025&version=100&type=1", &reply));
+  Json::Value value;
+  ASSERT_TRUE(ReadJsoncpp(reply, value)) << reply;
+  EXPECT_EQ(value["status"].asString(), "SUCCESS");
+  EXPECT_TRUE(value["files"].isArray());
+}
+
+TEST_F(ServerApiTest, AClientWithAnotherPublicKeyGetsNothing) {
+  ServiceSettings services = CServerApi::Get().Services();
+  testsupport::CatalogueServer other;
+  ASSERT_TRUE(other.running());
+  services.public_key = other.public_key_pem();
+  CServerApi::Get().SetServices(services);
+  std::string reply = "kept";
+  EXPECT_FALSE(CServerApi::Get().SignedGet(7, "/client/getinitparams?softid=1", &reply));
+  EXPECT_EQ(reply, "kept");
+}
+
+TEST_F(ServerApiTest, UsageEventArrivesIntactWhateverItsDetailHolds) {
+  const std::string detail = "a&b=c%20d%+中文 {\"k\":\"v\"}";
+  CServerApi::Get().ReportLog(9, 0, os::Utf16ToAnsi(os::Utf8ToUtf16(detail)), true);
+  std::vector<Json::Value> records = Records(1);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["service"].asString(), "reportlog");
+  const Json::Value& fields = records[0]["fields"];
+  EXPECT_EQ(fields["detail"].asString(), detail);
+  EXPECT_EQ(fields["etid"].asString(), "9");
+  EXPECT_EQ(fields["eid"].asString(), "0");
+  EXPECT_EQ(fields["uuid"].asString(), "AAAAAAAAAAAAAAAA");
+  EXPECT_EQ(fields["softid"].asString(), "1025");
+  EXPECT_EQ(fields["version"].asString(), "100");
+  EXPECT_EQ(fields["cid"].asString(), "3");
+  std::vector<std::string> names = fields.getMemberNames();
+  EXPECT_EQ(names, (std::vector<std::string>{"cid", "detail", "eid", "etid", "nonce", "openid", "softid",
+                                             "sversion", "uuid", "version"}));
+}
+
+TEST_F(ServerApiTest, ConcurrentEventsKeepTheirOwnFields) {
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 6; ++i)
+    senders.emplace_back([i] { CServerApi::Get().ReportLog(6, 38 + i, "event " + std::to_string(i), false); });
+  for (auto& t : senders) t.join();
+  std::vector<Json::Value> records = Records(6);
+  ASSERT_EQ(records.size(), 6u);
+  std::set<int> seen;
+  for (const Json::Value& record : records) {
+    int id = std::stoi(record["fields"]["eid"].asString());
+    EXPECT_EQ(record["fields"]["detail"].asString(), "event " + std::to_string(id - 38));
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 6u);
+}
+
+TEST_F(ServerApiTest, AnEventTooLongForTheRequestIsNotSent) {
+  CServerApi::Get().ReportLog(10, 0, std::string(1000, 'x'), true);
+  CServerApi::Get().ReportLog(10, 1, "short", true);
+  std::vector<Json::Value> records = Records(1);
+  // Give a late long event the time to show up, then check it never did.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  records = Records(1, 0);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["fields"]["eid"].asString(), "1");
+}
+
+struct PostedMessage {
+  HWND window;
+  UINT message;
+  WPARAM wparam;
+};
+
+class FeedbackTest : public ServerApiTest {
+ protected:
+  void SetUp() override {
+    ServerApiTest::SetUp();
+    SetWindowMessagePoster([this](HWND window, UINT message, WPARAM wparam, LPARAM) {
+      std::lock_guard<std::mutex> guard(lock_);
+      posted_.push_back({window, message, wparam});
+      return TRUE;
+    });
+  }
+  void TearDown() override { SetWindowMessagePoster(nullptr); }
+
+  std::vector<PostedMessage> Submit(int type, const std::string& content, const std::string& contact) {
+    CServerApi::Get().SetFeedback(type, content, contact);
+    CServerApi::Get().StartFeedbackThread(window_).wait();
+    std::lock_guard<std::mutex> guard(lock_);
+    return std::exchange(posted_, {});
+  }
+
+  HWND window_ = reinterpret_cast<HWND>(0x1234);
+  std::mutex lock_;
+  std::vector<PostedMessage> posted_;
+};
+
+TEST_F(FeedbackTest, AcceptedFeedbackArrivesAndIsReportedSent) {
+  std::string content = os::Utf16ToAnsi(u"下载很慢 & 安装=失败");
+  auto posted = Submit(2, content, "qq=123&x");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].window, window_);
+  EXPECT_EQ(posted[0].message, UM_FEEDBACK_SENT);
+  EXPECT_EQ(posted[0].wparam, 0u);
+  std::vector<Json::Value> records = Records(1);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["service"].asString(), "feedback");
+  EXPECT_EQ(records[0]["fields"]["content"].asString(), "下载很慢 & 安装=失败");
+  EXPECT_EQ(records[0]["fields"]["contact"].asString(), "qq=123&x");
+  EXPECT_EQ(records[0]["fields"]["typeId"].asString(), "2");
+}
+
+TEST_F(FeedbackTest, FeedbackNotSentOrRefusedIsNeverReportedSent) {
+  auto too_long = Submit(4, std::string(1000, 'y'), "");
+  ASSERT_EQ(too_long.size(), 1u);
+  EXPECT_EQ(too_long[0].wparam, 1u);
+  auto refused = Submit(4, "", "me");  // the server refuses an empty text
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].wparam, 1u);
+  ServiceSettings services = CServerApi::Get().Services();
+  services.api_base_url = "https://127.0.0.1:1";
+  CServerApi::Get().SetServices(services);
+  auto unreachable = Submit(4, "text", "");
+  ASSERT_EQ(unreachable.size(), 1u);
+  EXPECT_EQ(unreachable[0].wparam, 1u);
+  EXPECT_TRUE(Records(0, 0).empty());
+}
+
+TEST_F(FeedbackTest, ALaterSubmissionDoesNotChangeAnEarlierOne) {
+  CServerApi::Get().SetFeedback(1, "first", "a");
+  auto first = CServerApi::Get().StartFeedbackThread(window_);
+  CServerApi::Get().SetFeedback(3, "second", "b");
+  auto second = CServerApi::Get().StartFeedbackThread(window_);
+  first.wait();
+  second.wait();
+  std::vector<Json::Value> records = Records(2);
+  ASSERT_EQ(records.size(), 2u);
+  std::map<std::string, std::string> by_content;
+  for (const auto& r : records) by_content[r["fields"]["content"].asString()] = r["fields"]["typeId"].asString();
+  EXPECT_EQ(by_content["first"], "1");
+  EXPECT_EQ(by_content["second"], "3");
+}
+
+}  // namespace

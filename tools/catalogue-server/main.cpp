@@ -1,0 +1,63 @@
+// The local catalogue: the signed client API, the catalogue's pages and
+// services, over HTTPS on 127.0.0.1 with a CA of its own.
+#include <httplib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/log/log.h"
+#include "platform/os/files.h"
+#include "tools/catalogue-server/options.h"
+#include "tools/catalogue-server/program_settings.h"
+#include "tools/catalogue-server/routes.h"
+#include "tools/catalogue-server/server_context.h"
+
+namespace {
+
+void RegisterAllRoutes(httplib::Server& server, ServerContext& context) {
+  RegisterSignedApiRoutes(server, context);
+  RegisterTestSupportRoutes(server, context);
+  RegisterStaticRoutes(server, context);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerContext context;
+  bool help = false;
+  if (!ParseServerOptions(argc, argv, context.options, help)) {
+    if (help) std::fputs(ServerUsage().c_str(), stdout);
+    return help ? 0 : 2;
+  }
+  if (!EnsureServerKeys(context.options.data_dir, context.keys)) return 1;
+  Recorder recorder(context.options.data_dir + "/records.jsonl");
+  context.recorder = &recorder;
+
+  httplib::SSLServer server(context.keys.cert_file.c_str(), context.keys.key_file.c_str());
+  if (!server.is_valid()) {
+    logkit::Error("catalogue-server: the TLS set-up failed");
+    return 1;
+  }
+  RegisterAllRoutes(server, context);
+
+  int port = context.options.port;
+  if (port == 0) {
+    port = server.bind_to_any_port(context.options.address);
+  } else if (!server.bind_to_port(context.options.address, port)) {
+    port = -1;
+  }
+  if (port <= 0) {
+    logkit::Error("catalogue-server: cannot listen on {}:{}", context.options.address, context.options.port);
+    return 1;
+  }
+  std::string base_url = "https://" + context.options.address + ":" + std::to_string(port);
+  if (!WriteProgramSettings(context, base_url)) return 1;
+  if (!context.options.port_file.empty() &&
+      !os::WriteHostFileAtomically(context.options.port_file, std::to_string(port) + "\n")) {
+    logkit::Error("catalogue-server: cannot write the port file {}", context.options.port_file);
+    return 1;
+  }
+  std::printf("catalogue-server: listening on %s (data %s)\n", base_url.c_str(), context.options.data_dir.c_str());
+  std::fflush(stdout);
+  return server.listen_after_bind() ? 0 : 1;
+}

@@ -1,0 +1,19 @@
+// Route registration of the catalogue server. Each group of routes lives in a
+// file of its own (routes_*.cpp) with one Register function, called from
+// RegisterAllRoutes in main.cpp; a new service adds a file and a line there.
+#pragma once
+
+namespace httplib {
+class Server;
+}
+struct ServerContext;
+
+// The signed client API: /client/getinitparams, /client/queryversion,
+// /lbrclient/reportlog, /lbrclient/feedback.
+void RegisterSignedApiRoutes(httplib::Server& server, ServerContext& context);
+// Endpoints for tests of the HTTP client: /_test/status/<code>,
+// /_test/redirect/<hops>, /_test/echo (POST).
+void RegisterTestSupportRoutes(httplib::Server& server, ServerContext& context);
+// The demo catalogue's static files, served from the demo folder at "/"
+// (registered last: explicit routes win).
+void RegisterStaticRoutes(httplib::Server& server, ServerContext& context);

@@ -1,0 +1,117 @@
+#include <httplib.h>
+
+#include <ctime>
+#include <functional>
+
+#include "foundation/jsoncppRead.h"
+#include "platform/log/log.h"
+#include "platform/os/text.h"
+#include "tools/catalogue-server/routes.h"
+#include "tools/catalogue-server/server_context.h"
+#include "tools/catalogue-server/signed_codec.h"
+
+namespace {
+
+std::string UtcNow(const char* format) {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, format, &parts);
+  return text;
+}
+
+void Refuse(httplib::Response& response, int status, const std::string& why) {
+  Json::Value reply;
+  reply["status"] = "FAILED";
+  reply["msg"] = why;
+  response.status = status;
+  response.set_content(WriteJsoncppCompact(reply), "application/json");
+}
+
+// The program sends its texts in the system code page.
+std::string FromAnsi(const std::string& text) { return os::Utf16ToUtf8(os::AnsiToUtf16(text)); }
+
+Json::Value RecordOf(const std::string& service, const SignedRequest& request) {
+  Json::Value record;
+  record["service"] = service;
+  record["received"] = UtcNow("%Y-%m-%dT%H:%M:%SZ");
+  record["flags"] = request.flags;
+  Json::Value fields(Json::objectValue);
+  for (const auto& [key, value] : request.fields) fields[FromAnsi(key)] = FromAnsi(value);
+  record["fields"] = fields;
+  return record;
+}
+
+// A handler gets the opened request and answers with a JSON object (packed
+// with the request's flags) or refuses it by returning a reason.
+using SignedHandler = std::function<Json::Value(const SignedRequest&, std::string& refusal)>;
+
+void ServeSigned(httplib::Server& server, ServerContext& context, const std::string& path, SignedHandler handler) {
+  server.Get(path, [&context, path, handler](const httplib::Request& http, httplib::Response& response) {
+    SignedRequest request;
+    std::string error;
+    if (!http.has_param("v_") ||
+        !DecodeSignedRequest(http.get_param_value("v_"), context.keys.api_private_pem, request, error)) {
+      if (error.empty()) error = "no packed parameter";
+      logkit::Warn("catalogue-server: {} refused: {}", path, error);
+      Refuse(response, 400, error);
+      return;
+    }
+    std::string refusal;
+    Json::Value reply = handler(request, refusal);
+    if (!refusal.empty()) {
+      // The unpacked failed form, which the program hands to its caller.
+      Refuse(response, 200, refusal);
+      return;
+    }
+    std::string packed;
+    if (!EncodeSignedReply(request.flags, WriteJsoncppCompact(reply), request.nonce, context.keys.api_private_pem,
+                           packed)) {
+      Refuse(response, 500, "cannot pack the reply");
+      return;
+    }
+    response.set_content(packed, "text/plain");
+  });
+}
+
+Json::Value Success() {
+  Json::Value reply;
+  reply["status"] = "SUCCESS";
+  return reply;
+}
+
+}  // namespace
+
+void RegisterSignedApiRoutes(httplib::Server& server, ServerContext& context) {
+  ServeSigned(server, context, "/client/getinitparams", [](const SignedRequest&, std::string&) {
+    Json::Value reply = Success();
+    reply["initparams"]["curdate"] = UtcNow("%Y-%m-%d %H:%M:%S");
+    return reply;
+  });
+  ServeSigned(server, context, "/client/queryversion", [&context](const SignedRequest&, std::string&) {
+    Json::Value reply = Success();
+    int offered = context.options.offered_version;
+    reply["version"] = offered;
+    reply["files"] = Json::Value(Json::arrayValue);
+    if (offered > 0) {
+      Json::Value file;
+      file["name"] = "Fennick-update.bin";
+      reply["files"].append(file);
+    }
+    return reply;
+  });
+  ServeSigned(server, context, "/lbrclient/reportlog", [&context](const SignedRequest& request, std::string&) {
+    context.recorder->Append(RecordOf("reportlog", request));
+    return Success();
+  });
+  ServeSigned(server, context, "/lbrclient/feedback", [&context](const SignedRequest& request, std::string& refusal) {
+    auto content = request.fields.find("content");
+    if (content == request.fields.end() || content->second.empty()) {
+      refusal = "empty feedback";
+      return Json::Value();
+    }
+    context.recorder->Append(RecordOf("feedback", request));
+    return Success();
+  });
+}
