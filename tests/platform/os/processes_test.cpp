@@ -16,7 +16,7 @@
 
 #include "platform/os/last_error.h"
 #include "platform/os/text.h"
-#include "tests/platform/os/script_files.h"
+#include "tests/support/script_files.h"
 #include "tests/support/prefix.h"
 
 namespace {

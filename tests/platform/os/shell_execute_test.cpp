@@ -9,7 +9,7 @@
 #include "platform/os/processes.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
-#include "tests/platform/os/script_files.h"
+#include "tests/support/script_files.h"
 #include "tests/support/prefix.h"
 
 namespace {

@@ -1,0 +1,114 @@
+#include "foundation/process_runner.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/log/log.h"
+#include "platform/os/last_error.h"
+#include "platform/os/processes.h"
+#include "platform/os/settings.h"
+#include "platform/os/shell_execute.h"
+#include "platform/os/text.h"
+
+namespace {
+
+constexpr DWORD kInstallerWaitMs = 180000;
+constexpr long long kChildrenWaitDefaultMs = 30LL * 60 * 1000;
+
+// The start both runners share: no inheritance, no flags, the default show
+// state. The DLL folder needs no reset here: nothing of the browser runtime's
+// folder reaches a child's environment.
+bool Start(const std::u16string& path, const std::u16string& parameters, PROCESS_INFORMATION& info) {
+  std::u16string line = u"\"" + path + u"\" " + parameters;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWDEFAULT;
+  info = PROCESS_INFORMATION{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    DWORD error = GetLastError();
+    logkit::Error("start of \"{}\" failed (error {})", os::Utf16ToUtf8(path), error);
+    SetLastError(error);
+    return false;
+  }
+  return true;
+}
+
+void CloseBoth(PROCESS_INFORMATION& info) {
+  DWORD error = GetLastError();
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  SetLastError(error);
+}
+
+// Every running direct child of `parent`, opened for waiting (at most 64).
+std::vector<HANDLE> OpenChildren(DWORD parent) {
+  std::vector<HANDLE> children;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) {
+    logkit::Warn("installer children: no process list (error {})", GetLastError());
+    return children;
+  }
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && children.size() < MAXIMUM_WAIT_OBJECTS;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID != parent) continue;
+    if (HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) children.push_back(child);
+  }
+  CloseHandle(snapshot);
+  return children;
+}
+
+}  // namespace
+
+bool RunProcess(const std::u16string& path, const std::u16string& parameters, unsigned wait_ms) {
+  PROCESS_INFORMATION info;
+  if (!Start(path, parameters, info)) return false;
+  if (wait_ms) WaitForSingleObject(info.hThread, wait_ms);
+  CloseBoth(info);
+  return true;
+}
+
+bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& parameters, PvJsonEx::Handle reg_keys,
+                          const std::function<bool(const std::u16string&)>& key_exists) {
+  PROCESS_INFORMATION info;
+  if (!Start(path, parameters, info)) return false;
+  if (WaitForSingleObject(info.hThread, kInstallerWaitMs) == WAIT_TIMEOUT)
+    logkit::Warn("installer \"{}\" still runs after {} ms", os::Utf16ToUtf8(path), kInstallerWaitMs);
+
+  if (reg_keys.GetType() == PvJsonEx::TypeArray) {
+    std::size_t count = reg_keys.Size();
+    for (unsigned i = 0; i < count; ++i) {
+      const char16_t* key = reg_keys[i].GetString();
+      if (key && key_exists(key)) {
+        CloseBoth(info);
+        return true;
+      }
+    }
+  }
+
+  // The installer's handle stays open meanwhile, so its id keeps naming it.
+  std::vector<HANDLE> children = OpenChildren(info.dwProcessId);
+  if (!children.empty()) {
+    long long bound = std::max(0LL, os::SettingNumber("installer_children_wait_ms", kChildrenWaitDefaultMs));
+    DWORD result = WaitForMultipleObjects(static_cast<DWORD>(children.size()), children.data(), TRUE,
+                                          static_cast<DWORD>(std::min<long long>(bound, INFINITE - 1)));
+    if (result == WAIT_TIMEOUT)
+      logkit::Warn("installer \"{}\": {} child process(es) still run after {} ms; no longer waited for",
+                   os::Utf16ToUtf8(path), children.size(), bound);
+    for (HANDLE child : children) CloseHandle(child);
+  }
+  CloseBoth(info);
+  return true;
+}
+
+bool ShowInExplorer(std::u16string path) {
+  if (path.empty()) return false;
+  std::replace(path.begin(), path.end(), u'/', u'\\');
+  std::u16string parameters = u"/select, \"" + path + u"\"";
+  auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, u"open", u"explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL));
+  if (result <= 32) logkit::Error("cannot show \"{}\" in the file manager ({})", os::Utf16ToUtf8(path), result);
+  return result > 32;
+}
