@@ -12,5 +12,19 @@ list(APPEND OS_SOURCES
   environment.cpp
   host_environment.cpp
   path_library.cpp
-  current_folder.cpp)
+  current_folder.cpp
+  file_errors.cpp
+  file_info.cpp
+  file_sharing.cpp
+  devices.cpp
+  file_object.cpp
+  file_open.cpp
+  file_handle_calls.cpp
+  file_attributes.cpp
+  folders.cpp
+  folder_listing.cpp
+  find_state.cpp
+  find_files.cpp
+  crt_files.cpp
+  file_checks.cpp)
 list(APPEND OS_LIBS platform_log)

@@ -13,22 +13,12 @@
 
 #include "platform/os/last_error.h"
 #include "platform/os/text.h"
+#include "tests/platform/os/host_bytes.h"
 #include "tests/support/prefix.h"
 
 namespace {
 
 using testsupport::TempPrefix;
-
-void WriteBytes(const std::string& host, const std::string& bytes) {
-  std::ofstream(host, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const std::string& host) {
-  std::ifstream in(host, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Utf16Le(std::u16string_view text) {
   std::string out = "\xFF\xFE";
