@@ -9,3 +9,8 @@ list(APPEND OS_SOURCES
 # through the layer (the two static libraries resolve each other).
 find_package(fmt REQUIRED)
 list(APPEND OS_LIBS platform_log fmt::fmt)
+list(APPEND OS_SOURCES
+  window_registry.cpp
+  window_remote.cpp
+  window_calls.cpp
+  message_ids.cpp)

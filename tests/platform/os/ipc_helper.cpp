@@ -10,7 +10,11 @@
 
 #include "platform/os/last_error.h"
 #include "platform/os/named_pipe.h"
+#include "platform/os/runtime_dir.h"
 #include "platform/os/shared_memory.h"
+#include "platform/os/text.h"
+#include "platform/os/window_calls.h"
+#include "tests/platform/os/fake_window_host.h"
 
 namespace {
 
@@ -117,6 +121,62 @@ int SharedMemoryEmpty(const std::vector<std::string>& args) {
   return 0;
 }
 
+bool Has(const std::vector<std::string>& args, const char* flag) {
+  for (auto& a : args)
+    if (a == flag) return true;
+  return false;
+}
+
+// window CLASS CAPTION [shown] [foreign] [hang]: one top-level window; every
+// call it handles is printed. "foreign" refuses every peer as another user's;
+// "hang" keeps its UI thread busy until the input ends.
+int Window(const std::vector<std::string>& args) {
+  if (args.size() < 2) return 2;
+  if (Has(args, "foreign")) os::SetExpectedPeerUidForTesting(geteuid() + 1);
+  auto host = std::make_shared<ipctest::FakeWindowHost>(Say);
+  os::WindowInfo info{os::Utf8ToUtf16(args[0]), os::Utf8ToUtf16(args[1]), Has(args, "shown"), true};
+  HWND window = os::RegisterWindow(host, info);
+  if (Has(args, "hang")) host->Hang();
+  Say(window ? "ready" : "error");
+  WaitForInputEnd();
+  host->Release();
+  host->Drain();
+  os::UnregisterWindow(window);
+  Say("end");
+  return 0;
+}
+
+// find-send CLASS CAPTION MESSAGE WPARAM LPARAM
+int FindAndSend(const std::vector<std::string>& args) {
+  if (args.size() < 5) return 2;
+  std::u16string class_name = os::Utf8ToUtf16(args[0]), caption = os::Utf8ToUtf16(args[1]);
+  HWND window = FindWindowW(class_name.c_str(), caption.c_str());
+  Say(window ? "found" : "none");
+  if (!window) return 1;
+  LRESULT result = SendMessageW(window, std::stoul(args[2]), std::stoul(args[3]), std::stol(args[4]));
+  Say("result " + std::to_string(result));
+  return 0;
+}
+
+// broadcast NAME LPARAM: posts the registered message to every window.
+int Broadcast(const std::vector<std::string>& args) {
+  if (args.size() < 2) return 2;
+  std::u16string name = os::Utf8ToUtf16(args[0]);
+  UINT id = RegisterWindowMessageW(name.c_str());
+  Say("id " + std::to_string(id));
+  Say(PostMessageW(HWND_BROADCAST, id, 0, std::stol(args[1])) ? "posted" : "failed");
+  return 0;
+}
+
+// message-id NAME...: the registered id of each name.
+int MessageIds(const std::vector<std::string>& args) {
+  for (auto& a : args) {
+    std::u16string name = os::Utf8ToUtf16(a);
+    Say(std::to_string(RegisterWindowMessageW(name.c_str())));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,5 +186,9 @@ int main(int argc, char** argv) {
   if (mode == "pipe-serve") return PipeServe(args);
   if (mode == "shm-write") return SharedMemoryWrite(args);
   if (mode == "shm-empty") return SharedMemoryEmpty(args);
+  if (mode == "window") return Window(args);
+  if (mode == "find-send") return FindAndSend(args);
+  if (mode == "broadcast") return Broadcast(args);
+  if (mode == "message-id") return MessageIds(args);
   return 2;
 }
