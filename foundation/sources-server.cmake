@@ -13,6 +13,7 @@ list(APPEND FOUNDATION_SOURCES
   jsoncppRead.cpp
   replaceAll.cpp
   rsaBlock.cpp
+  clientIdentity.cpp
   serverApi.cpp
   signedPacket.cpp
   signedQuery.cpp

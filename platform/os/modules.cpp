@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/log/log.h"
+#include "platform/os/firmware_table.h"
 #include "platform/os/last_error.h"
 #include "platform/os/system_info.h"
 #include "platform/os/text.h"
@@ -44,6 +45,7 @@ class ModuleTable {
     modules_["shell32.dll"];
     Register("kernel32", "IsWow64Process", Address(&IsWow64Process));
     Register("kernel32", "GetNativeSystemInfo", Address(&GetNativeSystemInfo));
+    Register("kernel32", "GetSystemFirmwareTable", Address(&GetSystemFirmwareTable));
     Register("ntdll", "RtlGetNtVersionNumbers", Address(&RtlGetNtVersionNumbers));
   }
 

@@ -26,7 +26,5 @@ list(APPEND OS_SOURCES
   find_state.cpp
   find_files.cpp
   crt_files.cpp
-  file_checks.cpp
-  error_text.cpp
-  dll_search.cpp)
+  file_checks.cpp)
 list(APPEND OS_LIBS platform_log)

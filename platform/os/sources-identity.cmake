@@ -1,2 +1,2 @@
 # Machine identity (network adapters, SMBIOS) and ICMP echo.
-list(APPEND OS_SOURCES icmp.cpp)
+list(APPEND OS_SOURCES firmware_table.cpp icmp.cpp network_adapters.cpp)

@@ -7,3 +7,6 @@ om_test(test_foundation_server_http
   SOURCES curl_warper_test.cpp server_api_test.cpp
   LIBS foundation
   DEPENDS catalogue_server)
+om_test(test_foundation_identity
+  SOURCES client_identity_test.cpp network_probe_test.cpp
+  LIBS foundation)

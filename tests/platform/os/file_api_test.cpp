@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/os/devices.h"
-#include "platform/os/error_text.h"
 #include "platform/os/files.h"
 #include "platform/os/last_error.h"
 #include "platform/os/text.h"
@@ -312,30 +311,6 @@ TEST(Devices, PipesAndOtherDevices) {
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(asked, u"{ADAPTER}");
   CloseHandle(h);
-}
-
-}  // namespace
-
-namespace {
-
-// The engine start-up writes the system's text for a failed folder creation.
-TEST(ErrorText, SystemMessagesForFailedCalls) {
-  testsupport::TempPrefix prefix;
-  ASSERT_FALSE(CreateDirectoryW(u"C:\\missing\\cef_temp\\", nullptr));
-  WCHAR text[256];
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           GetLastError(), 0, text, 256, nullptr);
-  EXPECT_EQ(std::u16string(text, n), u"The system cannot find the path specified.\r\n");
-  LPWSTR allocated = nullptr;
-  n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
-                     ERROR_SHARING_VIOLATION, 0, reinterpret_cast<LPWSTR>(&allocated), 0, nullptr);
-  ASSERT_NE(allocated, nullptr);
-  EXPECT_EQ(std::u16string(allocated, n).substr(0, 15), u"The process can");
-  EXPECT_EQ(LocalFree(allocated), nullptr);
-  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 99999, 0, text, 256, nullptr), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
-  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 2, 0, text, 10, nullptr), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+#include <httplib.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "foundation/base64.h"
+#include "foundation/checksums.h"
+#include "foundation/serverApi.h"
+#include "foundation/signedPacket.h"
+#include "foundation/signedQuery.h"
+#include "platform/os/paths.h"
+#include "platform/os/profile.h"
+#include "platform/os/text.h"
+#include "tests/support/catalogue_server.h"
+#include "tests/support/prefix.h"
+
+namespace {
+
+using testsupport::CatalogueServer;
+
+std::u16string IniValue(const std::string& ini, const char16_t* section, const char16_t* key) {
+  WCHAR buffer[1024] = {};
+  GetPrivateProfileStringW(section, key, u"", buffer, 1024, os::WindowsPath(ini).c_str());
+  return buffer;
+}
+
+TEST(CatalogueServer, WritesTheSettingsTheProgramReads) {
+  testsupport::TempDir program;
+  std::string ini = program / "Orlenmark.ini";
+  std::ofstream(ini) << "[soft]\r\nid=5\r\n";
+  CatalogueServer server({"--ini", ini});
+  ASSERT_TRUE(server.running());
+  EXPECT_EQ(IniValue(ini, u"soft", u"id"), u"5");
+  EXPECT_EQ(os::Utf16ToUtf8(IniValue(ini, u"services", u"api")), server.base_url());
+  EXPECT_EQ(os::Utf16ToUtf8(IniValue(ini, u"services", u"catalogue")), server.base_url());
+  EXPECT_EQ(*os::HostPath(IniValue(ini, u"services", u"ca_file")), server.ca_file());
+
+  // The program loads them with its identity and can talk to the server.
+  testsupport::TempPrefix prefix;
+  CServerApi& api = CServerApi::Get();
+  api.SetProgramDir(os::WindowsPath(program.path()));
+  api.LoadIdentity();
+  EXPECT_EQ(api.soft_id, 5);
+  EXPECT_EQ(api.Services().api_base_url, server.base_url());
+  EXPECT_EQ(api.Services().public_key, server.public_key_pem());
+  api.SetServerDate("");
+  GetInitParamsThread();
+  EXPECT_EQ(api.ServerDate().size(), 19u);
+}
+
+TEST(CatalogueServer, KeepsItsKeysAcrossStarts) {
+  testsupport::TempDir data;
+  std::string ca, key;
+  {
+    CatalogueServer first({"--no-ini"}, data.path());
+    ASSERT_TRUE(first.running());
+    ca = CatalogueServer::ReadText(first.ca_file());
+    key = first.public_key_pem();
+  }
+  CatalogueServer second({"--no-ini"}, data.path());
+  ASSERT_TRUE(second.running());
+  EXPECT_EQ(CatalogueServer::ReadText(second.ca_file()), ca);
+  EXPECT_EQ(second.public_key_pem(), key);
+  EXPECT_NE(key.find("BEGIN PUBLIC KEY"), std::string::npos);
+}
+
+class SignedApiChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.running());
+    client_.set_ca_cert_path(server_.ca_file().c_str());
+  }
+  // GET of a packed value (raw bytes before Base64).
+  int Send(const std::string& path, const std::string& packed_bytes) {
+    std::string v = Base64EncodeText(packed_bytes);
+    auto reply = client_.Get(path + "?v_=" + httplib::detail::encode_query_param(v));
+    return reply ? reply->status : -1;
+  }
+  std::string Packed(std::uint32_t flags, const std::string& query, const std::string& key_pem) {
+    std::string request;
+    EXPECT_TRUE(EncodeSignedQuery("", flags, "77", "/p?" + query, key_pem, request));
+    std::string escaped = request.substr(request.find("?v_=") + 4);
+    return Base64DecodeText(httplib::detail::decode_url(escaped, false));
+  }
+
+  CatalogueServer server_{{"--no-ini"}};
+  httplib::SSLClient client_{"127.0.0.1", server_.port()};
+};
+
+TEST_F(SignedApiChecks, RefusesWhatDoesNotCheckOut) {
+  const std::string event = "etid=9&eid=0&detail=x";
+  const std::string key = server_.public_key_pem();
+  ASSERT_EQ(Send("/lbrclient/reportlog", Packed(1, event, key)), 200);
+  ASSERT_EQ(Send("/lbrclient/reportlog", Packed(7, event, key)), 200);
+  ASSERT_EQ(server_.RecordLines(2).size(), 2u);
+
+  std::string wrong_crc = Packed(2, event, key);
+  wrong_crc[4] = static_cast<char>(wrong_crc[4] ^ 0x01);
+  std::string changed_under_rsa = Packed(7, event, key);
+  changed_under_rsa.back() = static_cast<char>(changed_under_rsa.back() ^ 0x01);
+  testsupport::TempDir other;
+  CatalogueServer stranger({"--no-ini"}, other.path());
+  std::string other_key = Packed(7, event, stranger.public_key_pem());
+  std::string unknown_flag = Packed(1, event, key);
+  unknown_flag[0] = 9;
+  std::string no_nonce = LittleEndian32(2) + LittleEndian32(Crc32(event)) + event;
+  std::string short_header = LittleEndian32(4) + std::string(20, 'x');
+
+  for (const std::string* bytes : {&wrong_crc, &changed_under_rsa, &other_key, &unknown_flag, &no_nonce,
+                                   &short_header})
+    EXPECT_EQ(Send("/lbrclient/reportlog", *bytes), 400);
+  auto bare = client_.Get("/lbrclient/reportlog");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->status, 400);
+  EXPECT_EQ(server_.RecordLines(0, 0).size(), 2u);
+}
+
+TEST_F(SignedApiChecks, ServesTheDemoFolder) {
+  auto page = client_.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<!DOCTYPE html>"), std::string::npos);
+  auto missing = client_.Get("/no/such/file.html");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+}
+
+}  // namespace
