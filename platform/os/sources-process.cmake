@@ -5,5 +5,6 @@ list(APPEND OS_SOURCES
   process_start.cpp
   process_snapshot.cpp
   threads.cpp
-  shell_execute.cpp)
+  shell_execute.cpp
+  crash_handler.cpp)
 list(APPEND OS_LIBS platform_log)

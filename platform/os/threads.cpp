@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/log/log.h"
+#include "platform/os/crash_handler.h"
 #include "platform/os/last_error.h"
 
 namespace os {
@@ -41,6 +42,7 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID paramete
   try {
     std::thread([thread, id_known, start, parameter] {
       os::t_current = thread;
+      os::PrepareThreadForCrashes();
       {
         std::lock_guard<std::mutex> guard(os::WaitLock());
         thread->id = static_cast<DWORD>(syscall(SYS_gettid));
