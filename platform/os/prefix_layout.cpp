@@ -9,6 +9,7 @@
 #include "platform/os/known_folders.h"
 #include "platform/os/last_error.h"
 #include "platform/os/paths.h"
+#include "platform/os/prefix_stand_ins.h"
 #include "platform/os/text.h"
 #include "platform/os/user.h"
 
@@ -29,6 +30,7 @@ void EnsurePrefixLayout() {
     if (!CreateFolderTree(folder))
       logkit::Error("prefix: cannot make {} (error {})", Utf16ToUtf8(folder), GetLastError());
   }
+  InstallPrefixStandIns();
   SetLastError(saved_error);
   busy = false;
   done->insert(key);

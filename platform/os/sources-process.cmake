@@ -6,5 +6,6 @@ list(APPEND OS_SOURCES
   process_snapshot.cpp
   threads.cpp
   shell_execute.cpp
-  crash_handler.cpp)
+  crash_handler.cpp
+  prefix_stand_ins.cpp)
 list(APPEND OS_LIBS platform_log)

@@ -1,3 +1,15 @@
 om_test(test_os_process
   SOURCES command_line_test.cpp processes_test.cpp threads_test.cpp shell_execute_test.cpp
   LIBS platform_os platform_log)
+
+# A program that crashes on purpose, and the tests of the crash handler,
+# which let it start the crash reporter's stand-in.
+add_executable(crash_helper crash_helper.cpp)
+target_include_directories(crash_helper PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(crash_helper PRIVATE ${OM_WARNINGS})
+target_link_libraries(crash_helper PRIVATE platform_os platform_log)
+set_target_properties(crash_helper PROPERTIES OUTPUT_NAME crash_helper.exe)
+om_test(test_os_crash_handler
+  SOURCES crash_handler_test.cpp
+  LIBS platform_os platform_log
+  DEPENDS crash_helper morvast_standin)
