@@ -165,15 +165,21 @@ TEST_F(Processes, ChildrenOfAnEndedInstallerKeepItAsParent) {
 
   std::vector<DWORD> children;
   bool installer_listed = false, launcher_named = false;
-  for (const auto& e : Snapshot()) {
-    if (e.id == pi.dwProcessId) {
-      installer_listed = true;  // not reaped while our handle is open
-      EXPECT_EQ(e.name, "inst.exe");
-      EXPECT_EQ(e.parent, GetCurrentProcessId());
-    }
-    if (e.parent == pi.dwProcessId) {
-      children.push_back(e.id);
-      if (e.name == "lbrDownLoad.exe") launcher_named = true;
+  // A child may not have reached its exec yet: look again for a while.
+  for (int attempt = 0; attempt < 100 && !(children.size() == 2 && launcher_named); ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    children.clear();
+    installer_listed = launcher_named = false;
+    for (const auto& e : Snapshot()) {
+      if (e.id == pi.dwProcessId) {
+        installer_listed = true;  // not reaped while our handle is open
+        EXPECT_EQ(e.name, "inst.exe");
+        EXPECT_EQ(e.parent, GetCurrentProcessId());
+      }
+      if (e.parent == pi.dwProcessId) {
+        children.push_back(e.id);
+        if (e.name == "lbrDownLoad.exe") launcher_named = true;
+      }
     }
   }
   EXPECT_TRUE(installer_listed);
