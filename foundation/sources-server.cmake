@@ -18,6 +18,5 @@ list(APPEND FOUNDATION_SOURCES
   signedPacket.cpp
   signedQuery.cpp
   urlEncode.cpp
-  usageEvents.cpp
-  windowPost.cpp)
+  usageEvents.cpp)
 list(APPEND FOUNDATION_LIBS PkgConfig::OM_CURL PkgConfig::OM_JSONCPP OpenSSL::Crypto)

@@ -10,12 +10,13 @@
 #include "foundation/serverApi.h"
 #include "foundation/signedQuery.h"
 #include "foundation/urlEncode.h"
-#include "foundation/windowPost.h"
+#include "foundation/workerMessages.h"
 #include "foundation/networkProbe.h"
 #include "platform/log/log.h"
 #include "platform/os/handles.h"
 #include "platform/os/icmp.h"
 #include "platform/os/settings.h"
+#include "platform/os/window_calls.h"
 
 std::string ReportLogPath(const CServerApi& api, const UsageEvent& event) {
   return fmt::format(
@@ -60,7 +61,8 @@ void FeedbackThread(HWND window, FeedbackSubmission feedback) {
     accepted = ReadJsoncpp(reply, value) && JsoncppString(value, "status") == "SUCCESS";
     if (!accepted) logkit::Warn("feedback refused by the server: {}", reply);
   }
-  PostWindowMessage(window, UM_FEEDBACK_SENT, accepted ? 0 : 1, 0);
+  if (!PostMessageW(window, UM_FEEDBACK_SENT, accepted ? 0 : 1, 0))
+    logkit::Warn("feedback: the window is gone; its result is dropped");
 }
 
 std::shared_future<void> CServerApi::StartFeedbackThread(HWND window) {
@@ -83,7 +85,8 @@ int NetworkQualityRound(HWND window) {
   std::memcpy(&echo, reply, std::min(sizeof echo, sizeof reply));
   IcmpCloseHandle(icmp);
   bool weak = replies == 0 || echo.Status != IP_SUCCESS || echo.RoundTripTime > 300;
-  if (window) PostWindowMessage(window, UM_NETWORK_QUALITY, weak ? 1 : 0, 0);
+  if (window && !PostMessageW(window, UM_NETWORK_QUALITY, weak ? 1 : 0, 0))
+    logkit::Warn("network probe: the main window is gone");
   return weak ? 1 : 0;
 }
 

@@ -7,7 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "foundation/windowPost.h"
+#include "foundation/workerMessages.h"
+#include "tests/foundation/recording_window.h"
 #include "tests/foundation/server_fixture.h"
 
 namespace {
@@ -99,41 +100,23 @@ TEST_F(ServerApiTest, AnEventTooLongForTheRequestIsNotSent) {
   EXPECT_EQ(records[0]["fields"]["eid"].asString(), "1");
 }
 
-struct PostedMessage {
-  HWND window;
-  UINT message;
-  WPARAM wparam;
-};
+using testsupport::PostedMessage;
 
 class FeedbackTest : public ServerApiTest {
  protected:
-  void SetUp() override {
-    ServerApiTest::SetUp();
-    SetWindowMessagePoster([this](HWND window, UINT message, WPARAM wparam, LPARAM) {
-      std::lock_guard<std::mutex> guard(lock_);
-      posted_.push_back({window, message, wparam});
-      return TRUE;
-    });
-  }
-  void TearDown() override { SetWindowMessagePoster(nullptr); }
-
   std::vector<PostedMessage> Submit(int type, const std::string& content, const std::string& contact) {
     CServerApi::Get().SetFeedback(type, content, contact);
-    CServerApi::Get().StartFeedbackThread(window_).wait();
-    std::lock_guard<std::mutex> guard(lock_);
-    return std::exchange(posted_, {});
+    CServerApi::Get().StartFeedbackThread(window_.hwnd()).wait();
+    return window_.Take();
   }
 
-  HWND window_ = reinterpret_cast<HWND>(0x1234);
-  std::mutex lock_;
-  std::vector<PostedMessage> posted_;
+  testsupport::RecordingWindow window_;
 };
 
 TEST_F(FeedbackTest, AcceptedFeedbackArrivesAndIsReportedSent) {
   std::string content = os::Utf16ToAnsi(u"下载很慢 & 安装=失败");
   auto posted = Submit(2, content, "qq=123&x");
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].window, window_);
   EXPECT_EQ(posted[0].message, UM_FEEDBACK_SENT);
   EXPECT_EQ(posted[0].wparam, 0u);
   std::vector<Json::Value> records = Records(1);
@@ -162,9 +145,9 @@ TEST_F(FeedbackTest, FeedbackNotSentOrRefusedIsNeverReportedSent) {
 
 TEST_F(FeedbackTest, ALaterSubmissionDoesNotChangeAnEarlierOne) {
   CServerApi::Get().SetFeedback(1, "first", "a");
-  auto first = CServerApi::Get().StartFeedbackThread(window_);
+  auto first = CServerApi::Get().StartFeedbackThread(window_.hwnd());
   CServerApi::Get().SetFeedback(3, "second", "b");
-  auto second = CServerApi::Get().StartFeedbackThread(window_);
+  auto second = CServerApi::Get().StartFeedbackThread(window_.hwnd());
   first.wait();
   second.wait();
   std::vector<Json::Value> records = Records(2);
