@@ -13,3 +13,7 @@ om_test(test_os_crash_handler
   SOURCES crash_handler_test.cpp
   LIBS platform_os platform_log
   DEPENDS crash_helper morvast_standin)
+
+om_test(test_os_resources SOURCES resources_test.cpp LIBS platform_os platform_log)
+om_embed_resource(test_os_resources TYPE THEME ID 131 FILE data/theme.bin)
+om_embed_resource(test_os_resources TYPE 10 ID Readme FILE tests-process.cmake)
