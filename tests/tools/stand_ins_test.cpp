@@ -1,0 +1,192 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/last_error.h"
+#include "platform/os/paths.h"
+#include "platform/os/processes.h"
+#include "platform/os/registry.h"
+#include "platform/os/settings.h"
+#include "platform/os/shell_execute.h"
+#include "platform/os/text.h"
+#include "tests/support/prefix.h"
+#include "tests/support/script_files.h"
+#include "tests/support/temp_dir.h"
+#include "tools/stand-in-log/stand_in_log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadText;
+using testsupport::RecordArgs;
+using testsupport::WaitForFile;
+using testsupport::WriteScript;
+
+// The prefix is a temporary one; the program folder is the build's, whose
+// "stand-ins" the prefix set-up links into C:\Windows.
+class StandIns : public ::testing::Test {
+ protected:
+  StandIns() {
+    os::OverrideSetting("program_dir", OM_PROGRAM_DIR);
+    os::OverrideSetting("stand_in_log_dir", logs_.path());
+  }
+  ~StandIns() override {
+    os::OverrideSetting("program_dir", std::nullopt);
+    os::OverrideSetting("stand_in_log_dir", std::nullopt);
+    os::OverrideSetting("gdbus", std::nullopt);
+    os::OverrideSetting("opener", std::nullopt);
+  }
+
+  // Runs a command line and waits; the exit code.
+  DWORD Run(std::u16string line, DWORD flags = 0) {
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_SHOWDEFAULT;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi)) {
+      ADD_FAILURE() << "cannot start " << os::Utf16ToUtf8(line) << ": " << GetLastError();
+      return 0xFFFF;
+    }
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+  }
+  std::string Log(const std::string& name) { return ReadText(logs_ / (name + ".log")); }
+
+  testsupport::TempPrefix prefix_;
+  testsupport::TempDir logs_;
+};
+
+TEST_F(StandIns, SiblingsRecordHowTheyWereStarted) {
+  std::u16string folder = os::WindowsPath(OM_PROGRAM_DIR) + u"\\";
+  for (const char* name : {"Morvast.exe", "Fennick.exe", "lbrclean.exe"}) {
+    std::u16string line = u"\"" + folder + os::Utf8ToUtf16(name) + u"\" lbrclean_desk \"a b\"";
+    EXPECT_EQ(Run(line, CREATE_NO_WINDOW), 0u) << name;
+    std::string expected = "cmdline=" + os::Utf16ToUtf8(line) + "\tshow=10\tflags=134217728\t" +
+                           os::Utf16ToUtf8(folder) + name + "\tlbrclean_desk\ta b\n";
+    // The log escapes backslashes.
+    std::string escaped;
+    for (char c : expected) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_EQ(Log(name), escaped) << name;
+  }
+}
+
+TEST_F(StandIns, LauncherBecomesAria2KeepingItsName) {
+  std::u16string line = u"\"" + os::WindowsPath(OM_PROGRAM_DIR) + u"\\lbrDownLoad.exe\" --enable-rpc " +
+                        u"--rpc-listen-port=" + os::Utf8ToUtf16(std::to_string(20000 + getpid() % 20000)) +
+                        u" --dir=" + os::Utf8ToUtf16(prefix_.host());
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  std::string exe, cmdline;
+  for (int i = 0; i < 200; ++i) {
+    std::error_code ec;
+    exe = fs::read_symlink("/proc/" + std::to_string(pi.dwProcessId) + "/exe", ec).string();
+    cmdline = ReadText("/proc/" + std::to_string(pi.dwProcessId) + "/cmdline");
+    if (exe.find("aria2c") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(exe.find("aria2c"), std::string::npos) << exe;
+  EXPECT_EQ(cmdline.substr(0, cmdline.find('\0')), "lbrDownLoad.exe");
+  EXPECT_NE(cmdline.find("--enable-rpc"), std::string::npos);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 200), WAIT_TIMEOUT);  // the engine keeps running
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
+TEST_F(StandIns, PrefixGetsThemAndExplorerSelectsThroughTheBus) {
+  // The prefix set-up has linked the stand-ins (any C: path sets it up).
+  auto msiexec = os::HostPath(u"C:\\Windows\\SYSTEM32\\MsiExec.exe");
+  ASSERT_TRUE(msiexec);
+  EXPECT_EQ(access(msiexec->c_str(), X_OK), 0);
+
+  std::ofstream(prefix_ / "a b.zip") << "zip";
+  WriteScript(prefix_ / "gdbus", RecordArgs(prefix_ / "bus.txt") + "; exit 0");
+  WriteScript(prefix_ / "opener", RecordArgs(prefix_ / "opened.txt"));
+  chmod((prefix_ / "gdbus").c_str(), 0755);
+  chmod((prefix_ / "opener").c_str(), 0755);
+  os::OverrideSetting("gdbus", prefix_ / "gdbus");
+  os::OverrideSetting("opener", prefix_ / "opener");
+
+  EXPECT_EQ(Run(u"explorer.exe /select, \"C:\\a b.zip\""), 0u);
+  std::string bus = ReadText(prefix_ / "bus.txt");
+  EXPECT_NE(bus.find("[--dest][org.freedesktop.FileManager1]"), std::string::npos) << bus;
+  EXPECT_NE(bus.find("[org.freedesktop.FileManager1.ShowItems][['file://" + prefix_.host() + "/a%20b.zip']][]"),
+            std::string::npos)
+      << bus;
+  EXPECT_FALSE(fs::exists(prefix_ / "opened.txt"));
+
+  // Without a file manager on the bus, the folder is opened.
+  WriteScript(prefix_ / "gdbus", "exit 1");
+  chmod((prefix_ / "gdbus").c_str(), 0755);
+  EXPECT_EQ(Run(u"explorer.exe /select, \"C:\\a b.zip\""), 0u);
+  EXPECT_EQ(ReadText(prefix_ / "opened.txt"), "[" + prefix_.host() + "]");
+}
+
+TEST_F(StandIns, RegeditRecordsTheKeyItWasToOpen) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  std::u16string value = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Demo";
+  RegSetValueExW(key, u"LastKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  HINSTANCE result = ShellExecuteW(nullptr, u"open", u"regedit.exe", nullptr, nullptr, SW_SHOWDEFAULT);
+  EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
+  ASSERT_TRUE(WaitForFile(logs_ / "regedit.exe.log"));
+  EXPECT_NE(Log("regedit.exe").find("\tLastKey=HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\WOW6432Node\\\\Demo\n"),
+            std::string::npos)
+      << Log("regedit.exe");
+}
+
+void SetString(HKEY root, const std::u16string& path, REGSAM view, const char16_t* name, const std::u16string& text) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+}
+
+bool KeyExists(HKEY root, const std::u16string& path, REGSAM view) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+TEST_F(StandIns, MsiExecInstallsDemoPackagesAndRemovesProducts) {
+  const std::u16string code = u"{11111111-2222-3333-4444-555555555555}";
+  const std::u16string uninstall = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + code;
+  const std::u16string product = u"SOFTWARE\\Classes\\Installer\\Products\\1111111122223333";
+  // The package is a script that registers its product, as the demo's do.
+  WriteScript(prefix_ / "dl/demo.msi", "echo \"$@\" > \"$ORLENMARK_PREFIX/installed.txt\"; exit 0");
+  EXPECT_EQ(Run(u"MsiExec.exe /I \"C:\\dl\\demo.msi\" /quiet"), 0u);
+  EXPECT_EQ(ReadText(prefix_ / "installed.txt"), "/quiet\n");
+
+  SetString(HKEY_LOCAL_MACHINE, uninstall, KEY_WOW64_32KEY, u"DisplayName", u"Demo Tool");
+  SetString(HKEY_LOCAL_MACHINE, product, 0, u"ProductName", u"Demo Tool");
+  SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Installer\\Products\\99", 0, u"ProductName", u"Other");
+  EXPECT_EQ(Run(u"MsiExec.exe /X" + code), 0u);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, uninstall, KEY_WOW64_32KEY));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, product, 0));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Installer\\Products\\99", 0));
+  // Gone: unknown product, 1605, of which a Linux exit status keeps the low byte.
+  EXPECT_EQ(Run(u"MsiExec.exe /X" + code), 1605u & 0xFF);
+  EXPECT_NE(Log("MsiExec.exe").find("\t/X" + os::Utf16ToUtf8(code) + "\n"), std::string::npos);
+}
+
+}  // namespace
