@@ -1,6 +1,7 @@
 # System facts: Windows version, processor, free disk space, calendar time,
-# and the functions looked up at run time.
+# the functions looked up at run time, and version information of files.
 list(APPEND OS_SOURCES
   system_info.cpp
-  modules.cpp)
+  modules.cpp
+  file_version.cpp)
 list(APPEND OS_LIBS platform_log)
