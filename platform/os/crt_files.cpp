@@ -55,7 +55,9 @@ int Remove(std::u16string_view path) {
   struct stat target;
   bool folder = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && ::stat(host->c_str(), &target) == 0 &&
                                         S_ISDIR(target.st_mode));
-  if (folder || IsReadOnlyFile(*host)) {
+  // A link's own attributes count, not its target's.
+  bool read_only = S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+  if (folder || read_only) {
     errno = EACCES;
     return -1;
   }

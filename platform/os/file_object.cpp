@@ -27,6 +27,11 @@ FileObject::~FileObject() {
 }
 
 void FileObject::Replace() {
+  if (write_failed_) {
+    logkit::Error("file: a write to {} failed; the old file stays", replace_target_);
+    if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
+    return;
+  }
   if (::fsync(fd_) != 0) {
     logkit::Error("file: cannot flush {} (errno {}); the old file stays", replace_target_, errno);
     if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
@@ -89,7 +94,8 @@ bool FileObject::Write(const void* data, DWORD size, DWORD* done) {
     ssize_t n = ::write(fd_, in + *done, size - *done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      SetLastError(n < 0 ? WinErrorFromErrno(errno) : ERROR_DISK_FULL);
+      SetLastError(n < 0 && errno != EFBIG ? WinErrorFromErrno(errno) : ERROR_DISK_FULL);
+      write_failed_ = true;
       return false;
     }
     *done += static_cast<DWORD>(n);

@@ -1,6 +1,7 @@
 // The kernel object behind a file handle.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,9 @@ namespace os {
 class FileObject : public IoObject {
  public:
   // `fd` is owned. `replace_target`, when not empty, is the file that this
-  // one's content replaces when the object goes (CREATE_ALWAYS); the fd is
-  // then an unnamed file (O_TMPFILE) or the named sibling `temp_name`.
+  // one's content replaces when the object goes (CREATE_ALWAYS), unless a
+  // write failed; the fd is then an unnamed file (O_TMPFILE) or the named
+  // sibling `temp_name`.
   FileObject(int fd, bool can_read, bool can_write, std::unique_ptr<ShareClaim> claim,
              std::string replace_target = {}, std::string temp_name = {});
   ~FileObject() override;
@@ -32,6 +34,9 @@ class FileObject : public IoObject {
   std::unique_ptr<ShareClaim> claim_;
   std::string replace_target_;
   std::string temp_name_;
+  // A failed write means the new content is incomplete: it must not replace
+  // the old file.
+  std::atomic<bool> write_failed_{false};
 };
 
 }  // namespace os

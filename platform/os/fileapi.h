@@ -9,7 +9,8 @@
 //
 // CREATE_ALWAYS with write access replaces the file atomically: the data go
 // to an unnamed file in the same folder, which takes the file's place when its
-// last handle is closed. A crash or a full disk leaves the old file; a reader
+// last handle is closed. A crash, or a write that failed (a full disk),
+// leaves the old file; a reader
 // meanwhile sees the old content.
 #pragma once
 

@@ -26,5 +26,7 @@ list(APPEND OS_SOURCES
   find_state.cpp
   find_files.cpp
   crt_files.cpp
-  file_checks.cpp)
+  file_checks.cpp
+  error_text.cpp
+  dll_search.cpp)
 list(APPEND OS_LIBS platform_log)

@@ -12,10 +12,15 @@
 namespace os {
 namespace {
 
-std::string HostUserName() {
+std::string LookUpHostUserName() {
   if (passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
   if (const char* user = std::getenv("USER"); user && *user) return user;
   return "user";
+}
+
+const std::string& HostUserName() {
+  static const std::string* name = new std::string(LookUpHostUserName());
+  return *name;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "platform/os/fileapi.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/devices.h"
+#include "platform/os/error_text.h"
 #include "platform/os/files.h"
 #include "platform/os/last_error.h"
 #include "platform/os/text.h"
@@ -311,6 +314,61 @@ TEST(Devices, PipesAndOtherDevices) {
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(asked, u"{ADAPTER}");
   CloseHandle(h);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine start-up writes the system's text for a failed folder creation.
+TEST(ErrorText, SystemMessagesForFailedCalls) {
+  testsupport::TempPrefix prefix;
+  ASSERT_FALSE(CreateDirectoryW(u"C:\\missing\\cef_temp\\", nullptr));
+  WCHAR text[256];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           GetLastError(), 0, text, 256, nullptr);
+  EXPECT_EQ(std::u16string(text, n), u"The system cannot find the path specified.\r\n");
+  LPWSTR allocated = nullptr;
+  n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+                     ERROR_SHARING_VIOLATION, 0, reinterpret_cast<LPWSTR>(&allocated), 0, nullptr);
+  ASSERT_NE(allocated, nullptr);
+  EXPECT_EQ(std::u16string(allocated, n).substr(0, 15), u"The process can");
+  EXPECT_EQ(LocalFree(allocated), nullptr);
+  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 99999, 0, text, 256, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
+  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 2, 0, text, 10, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+}  // namespace
+
+namespace {
+
+// A write that fails (here: the file-size limit, as a full disk would) must
+// not leave a half-written file in place of the old one.
+TEST(CreateFile, AFailedWriteKeepsTheOldFile) {
+  testsupport::TempPrefix prefix;
+  WriteBytes(prefix / "downloadlist.dat", "the old list");
+  HANDLE h = CreateFileW(u"C:\\downloadlist.dat", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string big(64, 'n');
+  DWORD done = 0;
+  BOOL ok = WriteFile(h, big.data(), static_cast<DWORD>(big.size()), &done, nullptr);
+  DWORD error = GetLastError();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_DISK_FULL));
+  CloseHandle(h);
+  EXPECT_EQ(ReadBytes(prefix / "downloadlist.dat"), "the old list");
+  for (const auto& name : HostNames(prefix.host())) EXPECT_EQ(name.rfind("downloadlist.dat.", 0), std::string::npos);
 }
 
 }  // namespace
