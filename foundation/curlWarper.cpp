@@ -81,13 +81,8 @@ int CCurlWarper::Perform() {
   int result = CURLE_OK;
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  std::string ca_host;
-  if (!m_caFile.empty()) {
-    auto host = os::HostPath(os::AnsiToUtf16(m_caFile));
-    // A CA file that names nothing must not fall back to the system store.
-    ca_host = host ? *host : m_caFile;
-    curl_easy_setopt(curl, CURLOPT_CAINFO, ca_host.c_str());
-  }
+  std::string ca_host = CaFileHostPath(m_caFile);
+  if (!ca_host.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_host.c_str());
   if (m_kind == kCurlGetToSink) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWriteToSink);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, m_sink);

@@ -36,15 +36,13 @@ void CServerApi::SetServices(ServiceSettings settings) {
   services_ = std::move(settings);
 }
 
-std::string CServerApi::CaHostPath() const {
-  std::string ca = Services().ca_file;
-  if (ca.empty()) return {};
-  auto host = os::HostPath(os::AnsiToUtf16(ca));
-  if (!host) {
-    logkit::Error("the CA file setting \"{}\" names no host file", os::Utf16ToUtf8(os::AnsiToUtf16(ca)));
-    return {};
-  }
-  return *host;
+std::string CaFileHostPath(const std::string& ca_file) {
+  if (ca_file.empty()) return {};
+  std::u16string windows = os::AnsiToUtf16(ca_file);
+  auto host = os::HostPath(windows);
+  if (host) return *host;
+  logkit::Error("the CA file \"{}\" names no host file", os::Utf16ToUtf8(windows));
+  return ca_file;
 }
 
 std::string CServerApi::ServerDate() const {
@@ -79,7 +77,7 @@ bool CServerApi::SignedGet(std::uint32_t flags, std::string_view path_query, std
   if (!EncodeSignedQuery(services.api_base_url, flags, nonce, path_query, services.public_key, request))
     return false;
   std::string raw;
-  if (!HttpFetch(services.api_base_url, request, CaHostPath(), raw)) return false;
+  if (!HttpFetch(services.api_base_url, request, CaFileHostPath(services.ca_file), raw)) return false;
   logkit::Debug("服务器返回的Base64数据:: {}", raw);
   if (!reply) return true;
   return DecodeSignedReply(nonce, raw, services.public_key, *reply);

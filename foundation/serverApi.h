@@ -20,6 +20,12 @@ struct ServiceSettings {
   std::string public_key;    // PEM text of the server's 1024-bit RSA public key
 };
 
+// The host path libcurl is given for a CA-file setting (a Windows path in
+// the system code page); empty for an empty setting (the system store). A
+// setting that names no host file is passed on as it is, so that the
+// transfer fails rather than trusting the system store instead.
+std::string CaFileHostPath(const std::string& ca_file);
+
 class CServerApi {
  public:
   static CServerApi& Get();
@@ -46,8 +52,6 @@ class CServerApi {
   // Service settings; a copy, safe from any thread.
   ServiceSettings Services() const;
   void SetServices(ServiceSettings settings);
-  // The host path of the CA file, or empty for the system store.
-  std::string CaHostPath() const;
 
   // "curdate" of the initial parameters; empty until they arrived.
   std::string ServerDate() const;

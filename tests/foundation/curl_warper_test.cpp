@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "tests/foundation/server_fixture.h"
 #include "tests/support/stderr_capture.h"
 
@@ -154,6 +157,27 @@ TEST_F(CurlWarperTest, PostSendsTheBody) {
   curl.m_headers = curl_slist_append(curl.m_headers, "Content-Type: application/json");
   ASSERT_EQ(curl.Perform(), 0);
   EXPECT_EQ(curl.m_response, R"({"a":"b&c"})");
+}
+
+TEST_F(CurlWarperTest, UploadReadsTheBodyFromItsSource) {
+  struct Source : IZuUploadSource {
+    std::size_t Read(char* buffer, std::size_t size) override {
+      std::size_t n = std::min(size, text.size() - at);
+      std::memcpy(buffer, text.data() + at, n);
+      at += n;
+      return n;
+    }
+    std::string text = std::string(70000, 'u') + "end";
+    std::size_t at = 0;
+  } source;
+  CCurlWarper curl;
+  curl.m_kind = kCurlUploadFromSource;
+  curl.m_url = server_.base_url() + "/_test/echo";
+  curl.m_body = source.text;  // gives the size; the bytes come from the source
+  curl.m_uploadSource = &source;
+  curl.m_headers = curl_slist_append(curl.m_headers, "Content-Type: application/octet-stream");
+  ASSERT_EQ(curl.Perform(), 0);
+  EXPECT_EQ(curl.m_response, source.text);
 }
 
 }  // namespace

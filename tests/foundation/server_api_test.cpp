@@ -1,6 +1,9 @@
 #include "foundation/serverApi.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <ctime>
 #include <map>
@@ -98,6 +101,24 @@ TEST_F(ServerApiTest, AnEventTooLongForTheRequestIsNotSent) {
   records = Records(1, 0);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]["fields"]["eid"].asString(), "1");
+}
+
+TEST_F(ServerApiTest, AWaitingEventDoesNotWaitForASilentServer) {
+  // A port that takes connections and never answers.
+  int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(silent, 8), 0);
+  ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+  ServiceSettings services = CServerApi::Get().Services();
+  services.api_base_url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  CServerApi::Get().SetServices(services);
+  // Returns after its bounded wait; the event's thread goes on alone.
+  CServerApi::Get().ReportLog(4, 34, os::Utf16ToAnsi(u"关闭程序"), true);
+  SUCCEED();
 }
 
 using testsupport::PostedMessage;
