@@ -73,7 +73,6 @@ class CServerApi {
   std::string version_show;       // the same in the system code page, at most 49 bytes
   std::string uuid;               // at most 19 bytes
   std::string open_id;            // sent as "openid"; empty
-  int os_version_id = 14;         // "sversion": the id of the system the program runs on
 
  private:
   CServerApi();

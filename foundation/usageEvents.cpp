@@ -10,6 +10,7 @@
 #include "foundation/serverApi.h"
 #include "foundation/signedQuery.h"
 #include "foundation/urlEncode.h"
+#include "foundation/windows_version.h"
 #include "foundation/workerMessages.h"
 #include "foundation/networkProbe.h"
 #include "platform/log/log.h"
@@ -21,7 +22,7 @@
 std::string ReportLogPath(const CServerApi& api, const UsageEvent& event) {
   return fmt::format(
       "/lbrclient/reportlog?openid={}&uuid={}&softid={}&version={}&sversion={}&etid={}&eid={}&detail={}&cid={}",
-      UrlEncode(api.open_id), UrlEncode(api.uuid), api.soft_id, api.version, api.os_version_id,
+      UrlEncode(api.open_id), UrlEncode(api.uuid), api.soft_id, api.version, GetOsVersionId(),
       event.type_id, event.event_id, UrlEncode(event.detail), api.channel);
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "foundation/windows_version.h"
 #include "foundation/workerMessages.h"
 #include "tests/foundation/recording_window.h"
 #include "tests/foundation/server_fixture.h"
@@ -71,6 +72,7 @@ TEST_F(ServerApiTest, UsageEventArrivesIntactWhateverItsDetailHolds) {
   EXPECT_EQ(fields["softid"].asString(), "1025");
   EXPECT_EQ(fields["version"].asString(), "100");
   EXPECT_EQ(fields["cid"].asString(), "3");
+  EXPECT_EQ(fields["sversion"].asString(), std::to_string(GetOsVersionId()));
   std::vector<std::string> names = fields.getMemberNames();
   EXPECT_EQ(names, (std::vector<std::string>{"cid", "detail", "eid", "etid", "nonce", "openid", "softid",
                                              "sversion", "uuid", "version"}));
