@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/os/last_error.h"
+#include "platform/os/network_adapters.h"
 #include "platform/os/paths.h"
 
 namespace os {
@@ -36,10 +37,7 @@ HANDLE OpenDevice(std::u16string_view path, DWORD access) {
     std::lock_guard<std::mutex> guard(OpenerLock());
     opener = Opener();
   }
-  if (!opener) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (!opener) return OpenNetworkAdapterDevice(path);
   return opener(path.substr(4), access);
 }
 

@@ -1,6 +1,7 @@
-// CreateFileW on "\\.\NAME" paths other than named pipes (a network adapter's
-// device, for one). The part of the layer that knows such devices installs an
-// opener; without one every device is missing (ERROR_FILE_NOT_FOUND).
+// CreateFileW on "\\.\NAME" paths other than named pipes. The only such
+// devices the program opens are network adapters, so by default NAME is an
+// adapter (network_adapters.h; ERROR_FILE_NOT_FOUND for any other name). A
+// test may install an opener of its own in its place.
 #pragma once
 
 #include <functional>
@@ -11,7 +12,8 @@
 namespace os {
 
 // `name` is the text after "\\.\"; the opener returns a handle, or
-// INVALID_HANDLE_VALUE with the last error set.
+// INVALID_HANDLE_VALUE with the last error set. An empty opener restores the
+// default.
 using DeviceOpener = std::function<HANDLE(std::u16string_view name, DWORD access)>;
 void SetDeviceOpener(DeviceOpener opener);
 

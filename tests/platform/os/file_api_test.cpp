@@ -304,6 +304,10 @@ TEST(Devices, PipesAndOtherDevices) {
   h = Open(u"\\\\.\\{ADAPTER}", 0, FILE_SHARE_READ, OPEN_EXISTING);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // By default a device is a network adapter; every host has "lo".
+  h = Open(u"\\\\.\\lo", 0, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
   std::u16string asked;
   os::SetDeviceOpener([&asked](std::u16string_view name, DWORD) {
     asked = name;
