@@ -1,5 +1,7 @@
 #include "foundation/simple_thread.h"
 
+#include <future>
+
 #include "platform/log/log.h"
 #include "platform/os/handles.h"
 #include "platform/os/last_error.h"
@@ -14,12 +16,15 @@ struct Launch {
   void* argument;
   std::shared_ptr<void> keep_alive;
   std::shared_ptr<std::atomic<bool>> stop_flag;
+  // Ready once Start has filled the record, so the body never sees it half made.
+  std::shared_future<void> recorded;
 };
 
 thread_local std::atomic<bool>* current_stop_flag = nullptr;
 
 DWORD RunLaunch(void* parameter) {
   std::unique_ptr<Launch> launch(static_cast<Launch*>(parameter));
+  launch->recorded.wait();
   current_stop_flag = launch->stop_flag.get();
   launch->callback->Run(launch->argument);
   current_stop_flag = nullptr;
@@ -54,7 +59,8 @@ bool SimpleThread::Start(ISimpleThreatCallback* worker, void* worker_argument, s
   argument = worker_argument;
   stop_event = worker_stop_event;
   stop_flag_ = std::make_shared<std::atomic<bool>>(false);
-  auto* launch = new Launch{worker, worker_argument, std::move(keep_alive), stop_flag_};
+  std::promise<void> recorded;
+  auto* launch = new Launch{worker, worker_argument, std::move(keep_alive), stop_flag_, recorded.get_future().share()};
   DWORD id = 0;
   thread = CreateThread(nullptr, 0, &RunLaunch, launch, 0, &id);
   if (!thread) {
@@ -64,6 +70,7 @@ bool SimpleThread::Start(ISimpleThreatCallback* worker, void* worker_argument, s
     return false;
   }
   thread_id = id;
+  recorded.set_value();
   return true;
 }
 
@@ -72,7 +79,10 @@ void SimpleThread::Stop(DWORD wait_ms) {
   if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) {
     if (stop_flag_) stop_flag_->store(true);
     if (stop_event) SetEvent(stop_event);
-    if (WaitForSingleObject(thread, wait_ms) != WAIT_OBJECT_0) {
+    // A worker that stops its own record cannot wait for itself; it ends
+    // when its body returns.
+    const bool own_thread = thread_id == GetCurrentThreadId();
+    if (!own_thread && WaitForSingleObject(thread, wait_ms) != WAIT_OBJECT_0) {
       logkit::Warn("thread: worker thread {} did not stop within {} ms; abandoned", thread_id, wait_ms);
       TerminateThread(thread, 0);  // abandons it: no thread is killed
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/os/handles.h"
+#include "platform/os/threads.h"
 
 namespace {
 
@@ -127,6 +128,28 @@ TEST(SimpleThread, TheBodySeesTheStopRequest) {
   releaser.join();
   EXPECT_TRUE(worker->saw_stop_request);
   EXPECT_EQ(worker->results, 42);
+}
+
+// A worker whose body stops its own record, as a worker ending itself does.
+class SelfStoppingWorker : public ISimpleThreatCallback {
+ public:
+  DWORD Run(void*) override {
+    const bool recorded = record->thread != nullptr && record->thread_id == GetCurrentThreadId();
+    record->Stop();
+    stopped_itself.set_value(recorded && record->thread == nullptr);
+    return 0;
+  }
+  SimpleThread* record = nullptr;
+  std::promise<bool> stopped_itself;
+};
+
+TEST(SimpleThread, AWorkerMayStopItsOwnRecord) {
+  SelfStoppingWorker worker;
+  SimpleThread record;
+  worker.record = &record;
+  auto done = worker.stopped_itself.get_future();
+  ASSERT_TRUE(record.Start(&worker, nullptr));
+  EXPECT_TRUE(done.get());
 }
 
 }  // namespace
