@@ -36,8 +36,6 @@ Table InitialTable() {
       {u"ALLUSERSPROFILE", ProgramDataFolder()},
       {u"APPDATA", RoamingAppDataFolder()},
       {u"CommonProgramFiles", common32},
-      {u"CommonProgramFiles(x86)", common32},
-      {u"CommonProgramW6432", common64},
       {u"COMPUTERNAME", computer},
       {u"ComSpec", system + u"\\cmd.exe"},
       {u"HOMEDRIVE", u"C:"},
@@ -49,11 +47,8 @@ Table InitialTable() {
                     u"\\WindowsPowerShell\\v1.0\\"},
       {u"PATHEXT", u".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"},
       {u"PROCESSOR_ARCHITECTURE", u"x86"},
-      {u"PROCESSOR_ARCHITEW6432", u"AMD64"},
       {u"ProgramData", ProgramDataFolder()},
       {u"ProgramFiles", ProgramFilesFolder()},
-      {u"ProgramFiles(x86)", ProgramFilesFolder()},
-      {u"ProgramW6432", ProgramFiles64Folder()},
       {u"PUBLIC", PublicFolder()},
       {u"SystemDrive", u"C:"},
       {u"SystemRoot", WindowsFolder()},
@@ -66,6 +61,17 @@ Table InitialTable() {
   };
   Table table;
   for (const auto& [name, value] : values) table.emplace(name, Keep(value));
+  if (UnderWow64()) {
+    // What WOW64 adds for a 32-bit program on 64-bit Windows.
+    const std::pair<const char16_t*, std::u16string> wow64[] = {
+        {u"CommonProgramFiles(x86)", common32},
+        {u"CommonProgramW6432", common64},
+        {u"PROCESSOR_ARCHITEW6432", u"AMD64"},
+        {u"ProgramFiles(x86)", ProgramFilesFolder()},
+        {u"ProgramW6432", ProgramFiles64Folder()},
+    };
+    for (const auto& [name, value] : wow64) table.emplace(name, Keep(value));
+  }
   return table;
 }
 

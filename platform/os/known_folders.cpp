@@ -1,5 +1,6 @@
 #include "platform/os/known_folders.h"
 
+#include "platform/os/settings.h"
 #include "platform/os/user.h"
 
 namespace os {
@@ -7,9 +8,13 @@ namespace {
 constexpr char16_t kStartMenuPrograms[] = u"\\Microsoft\\Windows\\Start Menu\\Programs";
 }
 
+bool UnderWow64() { return SettingNumber("wow64", 1) != 0; }
+
 std::u16string WindowsFolder() { return u"C:\\Windows"; }
 std::u16string SystemFolder() { return u"C:\\Windows\\system32"; }
-std::u16string ProgramFilesFolder() { return u"C:\\Program Files (x86)"; }
+std::u16string ProgramFilesFolder() {
+  return UnderWow64() ? u"C:\\Program Files (x86)" : u"C:\\Program Files";
+}
 std::u16string ProgramFiles64Folder() { return u"C:\\Program Files"; }
 std::u16string ProgramDataFolder() { return u"C:\\ProgramData"; }
 std::u16string CommonProgramsFolder() { return ProgramDataFolder() + kStartMenuPrograms; }
@@ -25,7 +30,7 @@ std::vector<std::u16string> PrefixFolders() {
   return {
       u"C:\\Windows\\System32",
       ProgramFiles64Folder() + u"\\Common Files",
-      ProgramFilesFolder() + u"\\Common Files",
+      ProgramFilesFolder() + u"\\Common Files",  // the same folder without WOW64
       CommonProgramsFolder(),
       PublicFolder(),
       DesktopFolder(),

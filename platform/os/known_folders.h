@@ -1,5 +1,7 @@
-// The Windows paths of the prefix's standard folders, as a 32-bit program sees
-// them on 64-bit Windows. Paths carry no trailing '\'.
+// The Windows paths of the prefix's standard folders, as the 32-bit program
+// sees them: on 64-bit Windows under WOW64 (setting "wow64", 1 by default), or
+// on 32-bit Windows (0), where there is one "Program Files". Paths carry no
+// trailing '\'.
 #pragma once
 
 #include <string>
@@ -7,9 +9,12 @@
 
 namespace os {
 
+// Setting "wow64": a 32-bit program on 64-bit Windows.
+bool UnderWow64();
+
 std::u16string WindowsFolder();         // C:\Windows
 std::u16string SystemFolder();          // C:\Windows\system32
-std::u16string ProgramFilesFolder();    // C:\Program Files (x86)
+std::u16string ProgramFilesFolder();    // C:\Program Files (x86); 32-bit Windows: C:\Program Files
 std::u16string ProgramFiles64Folder();  // C:\Program Files
 std::u16string ProgramDataFolder();     // C:\ProgramData
 std::u16string CommonProgramsFolder();  // C:\ProgramData\Microsoft\Windows\Start Menu\Programs

@@ -59,6 +59,22 @@ TEST_F(WindowsEnvironmentTest, HoldsTheWow64ViewOfThePrefix) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
 }
 
+TEST_F(WindowsEnvironmentTest, On32BitWindowsThereIsNoWow64View) {
+  os::OverrideSetting("wow64", "0");
+  os::ResetWindowsEnvironment();
+  std::u16string files = Get(u"ProgramFiles");
+  std::u16string common = Get(u"CommonProgramFiles");
+  std::u16string native = Get(u"PROCESSOR_ARCHITEW6432");
+  std::u16string w6432 = Get(u"ProgramW6432");
+  std::u16string x86 = Get(u"ProgramFiles(x86)");
+  os::OverrideSetting("wow64", std::nullopt);
+  EXPECT_EQ(files, u"C:\\Program Files");
+  EXPECT_EQ(common, u"C:\\Program Files\\Common Files");
+  EXPECT_EQ(native, u"<unset>");
+  EXPECT_EQ(w6432, u"<unset>");
+  EXPECT_EQ(x86, u"<unset>");
+}
+
 TEST_F(WindowsEnvironmentTest, SetGetAndRemoveIgnoreCase) {
   std::u16string runtime = u"Z:\\opt\\orlenmark\\cef";
   std::u16string previous = Get(u"path");
