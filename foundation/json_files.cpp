@@ -22,7 +22,7 @@ std::u16string Utf16LeToText(std::string_view bytes) {
   return text;
 }
 
-bool ReadFile(std::u16string_view path, std::string& bytes) {
+bool ReadDocumentBytes(std::u16string_view path, std::string& bytes) {
   if (path.empty()) {
     logkit::Warn("json: no file path given");
     return false;
@@ -46,7 +46,7 @@ bool ParseFileText(Document& document, std::u16string_view path, std::u16string_
 
 bool Document::LoadFile(std::u16string_view windows_path) {
   std::string bytes;
-  if (!ReadFile(windows_path, bytes)) return false;
+  if (!ReadDocumentBytes(windows_path, bytes)) return false;
   std::string_view view = bytes;
   std::u16string text;
   if (view.starts_with(kUtf8Mark))
@@ -60,7 +60,7 @@ bool Document::LoadFile(std::u16string_view windows_path) {
 
 bool Document::LoadUtf8File(std::u16string_view windows_path) {
   std::string bytes;
-  if (!ReadFile(windows_path, bytes)) return false;
+  if (!ReadDocumentBytes(windows_path, bytes)) return false;
   std::string_view view = bytes;
   if (view.starts_with(kUtf8Mark)) view.remove_prefix(kUtf8Mark.size());
   return ParseFileText(*this, windows_path, os::Utf8ToUtf16(view));
