@@ -11,6 +11,7 @@
 #include "foundation/serverApi.h"
 #include "foundation/signedPacket.h"
 #include "platform/log/log.h"
+#include "platform/os/fileapi.h"
 #include "platform/os/firmware_table.h"
 #include "platform/os/handles.h"
 #include "platform/os/modules.h"
@@ -202,7 +203,8 @@ bool GetAdapterMacs(std::vector<std::string>& texts, int max) {
   for (IP_ADAPTER_ADDRESSES* a = list; a && static_cast<int>(texts.size()) < max; a = a->Next) {
     if (!IsPciAdapter(a->AdapterName)) continue;
     std::u16string device = u"\\\\.\\" + os::AnsiToUtf16(a->AdapterName);
-    HANDLE handle = os::OpenNetworkAdapterDevice(device);
+    HANDLE handle = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) continue;
     DWORD oid = OID_802_3_PERMANENT_ADDRESS;
     BYTE address[6] = {};

@@ -63,10 +63,11 @@ BOOL DeviceIoControl(HANDLE device, DWORD control_code, LPVOID in_buffer, DWORD 
 
 namespace os {
 
-// The open that CreateFileW makes of the device path "\\.\<adapter name>":
-// a handle of the handle space (closed with CloseHandle), or
-// INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND for a path that names no
-// adapter.
+// The open of the device path "\\.\<adapter name>": a handle of the handle
+// space (closed with CloseHandle), or INVALID_HANDLE_VALUE with
+// ERROR_FILE_NOT_FOUND for a path that names no adapter. CreateFileW reaches
+// it through the device opener (devices.h), which the first
+// GetAdaptersAddresses call installs.
 HANDLE OpenNetworkAdapterDevice(std::u16string_view device_path);
 
 // What the adapter's Connection key holds as "PnPInstanceId": "PCI\VEN_…"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/os/fileapi.h"
 #include "platform/os/firmware_table.h"
 #include "platform/os/handles.h"
 #include "platform/os/icmp.h"
@@ -63,7 +64,9 @@ TEST(NetworkAdapters, ListInIndexOrderWithConnectionKeysAndDevices) {
   EXPECT_EQ(pnp(u"omusb0").substr(0, 4), u"USB\\");
   EXPECT_EQ(pnp(u"omvirt0"), u"ROOT\\NET\\omvirt0");
 
-  HANDLE device = os::OpenNetworkAdapterDevice(u"\\\\.\\ometh0");
+  // Through CreateFileW, as the program opens it.
+  HANDLE device = CreateFileW(u"\\\\.\\ometh0", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(device, INVALID_HANDLE_VALUE);
   DWORD oid = OID_802_3_PERMANENT_ADDRESS;
   BYTE address[6] = {};
