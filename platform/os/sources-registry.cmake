@@ -3,7 +3,9 @@
 find_package(SQLite3 REQUIRED)
 find_package(fmt REQUIRED)
 list(APPEND OS_SOURCES
+  installer_products.cpp
   registry.cpp
+  registry_data.cpp
   registry_store.cpp
   registry_views.cpp)
 list(APPEND OS_LIBS SQLite::SQLite3 platform_log fmt::fmt)

@@ -1,0 +1,115 @@
+#include "platform/os/registry_data.h"
+
+#include "platform/os/registry.h"
+
+namespace os {
+namespace {
+
+void AppendUnits(std::string& bytes, std::u16string_view text) {
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+}
+
+ULONGLONG LittleEndian(std::string_view bytes, std::size_t width) {
+  ULONGLONG value = 0;
+  for (std::size_t i = 0; i < width && i < bytes.size(); ++i)
+    value |= static_cast<ULONGLONG>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  return value;
+}
+
+std::string LittleEndianBytes(ULONGLONG value, std::size_t width) {
+  std::string bytes;
+  for (std::size_t i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+}  // namespace
+
+std::string RegStringBytes(std::u16string_view text) {
+  std::string bytes;
+  AppendUnits(bytes, text);
+  bytes.append(2, '\0');
+  return bytes;
+}
+
+std::string RegMultiStringBytes(const std::vector<std::u16string>& texts) {
+  std::string bytes;
+  for (const auto& text : texts) {
+    AppendUnits(bytes, text);
+    bytes.append(2, '\0');
+  }
+  bytes.append(2, '\0');
+  return bytes;
+}
+
+std::string RegDwordBytes(DWORD value) { return LittleEndianBytes(value, 4); }
+std::string RegQwordBytes(ULONGLONG value) { return LittleEndianBytes(value, 8); }
+
+std::u16string RegBytesToUnits(std::string_view bytes) {
+  std::u16string units;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                   (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  return units;
+}
+
+std::u16string RegBytesToString(std::string_view bytes) {
+  std::u16string units = RegBytesToUnits(bytes);
+  std::size_t zero = units.find(u'\0');
+  if (zero != std::u16string::npos) units.resize(zero);
+  return units;
+}
+
+std::vector<std::u16string> RegBytesToMultiString(std::string_view bytes) {
+  std::u16string units = RegBytesToUnits(bytes);
+  std::vector<std::u16string> texts;
+  std::size_t start = 0;
+  while (start < units.size()) {
+    std::size_t zero = units.find(u'\0', start);
+    if (zero == start) break;
+    if (zero == std::u16string::npos) zero = units.size();
+    texts.push_back(units.substr(start, zero - start));
+    start = zero + 1;
+  }
+  return texts;
+}
+
+DWORD RegBytesToDword(std::string_view bytes) { return static_cast<DWORD>(LittleEndian(bytes, 4)); }
+ULONGLONG RegBytesToQword(std::string_view bytes) { return LittleEndian(bytes, 8); }
+
+LSTATUS RegReadValue(HKEY key, std::u16string_view name, DWORD& type, std::string& data) {
+  std::u16string value_name(name);
+  // Another writer may grow the value between the size query and the read.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    DWORD size = 0;
+    LSTATUS status = RegQueryValueExW(key, value_name.c_str(), nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS) return status;
+    data.assign(size, '\0');
+    status = RegQueryValueExW(key, value_name.c_str(), nullptr, &type,
+                              reinterpret_cast<BYTE*>(data.data()), &size);
+    if (status == ERROR_MORE_DATA) continue;
+    if (status == ERROR_SUCCESS) data.resize(size);
+    return status;
+  }
+  return ERROR_MORE_DATA;
+}
+
+LSTATUS RegWriteValue(HKEY key, std::u16string_view name, DWORD type, std::string_view data) {
+  std::u16string value_name(name);
+  return RegSetValueExW(key, value_name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                        static_cast<DWORD>(data.size()));
+}
+
+LSTATUS RegReadString(HKEY key, std::u16string_view name, std::u16string& text) {
+  DWORD type = 0;
+  std::string data;
+  LSTATUS status = RegReadValue(key, name, type, data);
+  if (status != ERROR_SUCCESS) return status;
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATATYPE;
+  text = RegBytesToString(data);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace os
