@@ -135,7 +135,7 @@ bool Store::Open() {
 bool Store::CreateSchema() {
   // WAL lets the program enumerate while an installer writes; FULL makes a
   // committed write survive a power cut.
-  if (Exec("PRAGMA journal_mode=WAL") != ERROR_SUCCESS) return false;
+  if (!UseWal()) return false;
   if (Exec("PRAGMA synchronous=FULL") != ERROR_SUCCESS) return false;
   if (Begin() != ERROR_SUCCESS) return false;
   std::int64_t version = 0;
@@ -209,6 +209,31 @@ bool Store::CreateSchema() {
   }
   LSTATUS end = End(status == ERROR_SUCCESS);
   return status == ERROR_SUCCESS && end == ERROR_SUCCESS;
+}
+
+bool Store::UseWal() {
+  // Switching a new database to WAL needs it to itself, and SQLite answers a
+  // competing switch with "busy" without waiting: several processes may open
+  // a new registry at once.
+  int waited_ms = 0;
+  while (true) {
+    std::string mode;
+    int rc = SQLITE_OK;
+    {
+      Use use(Prepare("PRAGMA journal_mode=WAL"));
+      if (!use) return false;
+      rc = use.Step();
+      if (rc == SQLITE_ROW) mode = Utf16ToUtf8(use.ColumnText(0));
+    }
+    if (rc == SQLITE_ROW && mode == "wal") return true;
+    if (rc == SQLITE_ROW || (rc & 0xFF) != SQLITE_BUSY || waited_ms >= kBusyTimeoutMs) {
+      logkit::Error("registry: cannot put {} in WAL mode: {} ({})", path_, rc == SQLITE_ROW ? mode : sqlite3_errmsg(db_), rc);
+      return false;
+    }
+    struct timespec pause = {0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    waited_ms += 10;
+  }
 }
 
 sqlite3_stmt* Store::Prepare(const char* sql) {

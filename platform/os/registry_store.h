@@ -90,6 +90,7 @@ class Store {
   explicit Store(std::string path) : path_(std::move(path)) {}
   bool Open();
   bool CreateSchema();
+  bool UseWal();
   sqlite3_stmt* Prepare(const char* sql);
   LSTATUS Fail(const char* what, int rc);
   LSTATUS Exec(const char* sql);
