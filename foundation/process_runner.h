@@ -26,7 +26,7 @@ bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& para
                           const std::function<bool(const std::u16string&)>& key_exists);
 
 // "HKEY_LOCAL_MACHINE\…" or "HKEY_CURRENT_USER\…" exists in the 32-bit or the
-// 64-bit view. Defined with the registry helpers.
+// 64-bit view; any other root, or no '\', gives false.
 bool RegKeyExists(const std::u16string& key_path);
 
 // Asks the shell to open "explorer.exe" with `/select, "<path>"` ('/' turned

@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "platform/log/log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/paths.h"
 #include "platform/os/processes.h"
+#include "platform/os/registry.h"
 #include "platform/os/program_files.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
@@ -49,6 +52,30 @@ HANDLE StartWithCommandLine(std::u16string line, INT show) {
   return info.hProcess;
 }
 
+// The shell's own registration of a program name: the default value of
+// HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\<name>.
+std::optional<std::string> AppPath(std::u16string name) {
+  if (HasFolder(name)) return std::nullopt;
+  if (FileNameOfPath(name).find(u'.') == std::u16string::npos) name += u".exe";
+  HKEY key = nullptr;
+  std::u16string path = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  std::u16string value(MAX_PATH * 2, u'\0');
+  DWORD bytes = static_cast<DWORD>(value.size() * sizeof(char16_t));
+  DWORD type = 0;
+  LSTATUS status = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
+  value.resize(bytes / sizeof(char16_t));
+  if (auto nul = value.find(u'\0'); nul != std::u16string::npos) value.resize(nul);
+  std::erase(value, u'"');
+  auto host = HostPath(value);
+  struct stat st;
+  if (!host || stat(host->c_str(), &st) != 0) return std::nullopt;
+  SetLastError(ERROR_SUCCESS);
+  return host;
+}
+
 // The shell's open; the process started, or nullptr with the last error set.
 HANDLE Execute(std::u16string_view verb, std::u16string file, std::u16string parameters, INT show) {
   if (!verb.empty() && !EqualsNoCase(verb, u"open") && !EqualsNoCase(verb, u"runas")) {
@@ -68,8 +95,13 @@ HANDLE Execute(std::u16string_view verb, std::u16string file, std::u16string par
     host = *given;
   } else {
     Resolved program;
-    if (!ResolveProgram(file, program)) return nullptr;
-    host = program.host;
+    if (ResolveProgram(file, program)) {
+      host = program.host;
+    } else if (auto registered = AppPath(file)) {
+      host = *registered;
+    } else {
+      return nullptr;
+    }
     file = WindowsPath(host);
     if (stat(host.c_str(), &st) != 0) {
       SetLastError(ERROR_FILE_NOT_FOUND);

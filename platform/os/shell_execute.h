@@ -6,7 +6,9 @@
 // the parameters as its Windows command line; an ".msi" package goes to
 // "MsiExec.exe /I"; any other file, a folder or an address (http:, https:,
 // mailto:, …) goes to the desktop's opener (setting "opener", default
-// "xdg-open"). A name without a folder is searched as CreateProcessW does.
+// "xdg-open"). A name without a folder is searched as CreateProcessW does,
+// then in the registry's HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App
+// Paths\<name> (its default value), as Windows' shell does.
 // ShellExecute never waits.
 #pragma once
 

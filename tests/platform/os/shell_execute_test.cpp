@@ -7,6 +7,7 @@
 
 #include "platform/os/paths.h"
 #include "platform/os/processes.h"
+#include "platform/os/registry.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
 #include "tests/support/script_files.h"
@@ -86,6 +87,19 @@ TEST_F(ShellExecute, ProgramsStartWithTheirParameters) {
   EXPECT_EQ(ReadText(prefix_ / "msi.txt"), "[/I][C:\\dl\\pkg.MSI]");
   ASSERT_TRUE(Run(nullptr, u"msiexec", u"/X{1234}"));
   EXPECT_EQ(ReadText(prefix_ / "msi.txt"), "[/X{1234}]");
+
+  // A name the shell registered under App Paths.
+  WriteScript(prefix_ / "Program Files/Tool/tool.exe", RecordArgs(prefix_ / "tool.txt"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  std::u16string path = u"\"C:\\Program Files\\Tool\\tool.exe\"";
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                 static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  ASSERT_TRUE(Run(u"open", u"tool.exe", u"-x"));
+  EXPECT_EQ(ReadText(prefix_ / "tool.txt"), "[-x]");
 }
 
 TEST_F(ShellExecute, AnsiNamesAndFailures) {
