@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/registry_utils.h"
 #include "platform/log/log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/processes.h"
@@ -101,6 +102,10 @@ bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& para
   }
   CloseBoth(info);
   return true;
+}
+
+bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& parameters, PvJsonEx::Handle reg_keys) {
+  return RunInstallerAndCheck(path, parameters, reg_keys, [](const std::u16string& key) { return RegKeyExists(key); });
 }
 
 bool ShowInExplorer(std::u16string path) {

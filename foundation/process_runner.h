@@ -21,13 +21,10 @@ bool RunProcess(const std::u16string& path, const std::u16string& parameters, un
 // that leaves a program running must not hold its caller for ever; reaching
 // the bound is logged. True when the installer was started.
 bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& parameters, PvJsonEx::Handle reg_keys);
-// The same with the key test given (RegKeyExists in the form above).
+// The same with the key test given (the form above uses RegKeyExists of
+// foundation/registry_utils.h).
 bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& parameters, PvJsonEx::Handle reg_keys,
                           const std::function<bool(const std::u16string&)>& key_exists);
-
-// "HKEY_LOCAL_MACHINE\…" or "HKEY_CURRENT_USER\…" exists in the 32-bit or the
-// 64-bit view; any other root, or no '\', gives false.
-bool RegKeyExists(const std::u16string& key_path);
 
 // Asks the shell to open "explorer.exe" with `/select, "<path>"` ('/' turned
 // into '\'); the prefix's explorer.exe shows the item in the desktop's file

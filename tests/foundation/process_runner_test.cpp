@@ -103,28 +103,6 @@ TEST_F(ProcessRunner, ShowInExplorerHandsTheItemToExplorer) {
 
 namespace {
 
-TEST(RegKeyExists, RootsAndViews) {
-  testsupport::TempPrefix prefix;
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Only64", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                            nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Demo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-  EXPECT_TRUE(RegKeyExists(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Only64"));  // found in the 64-bit view
-  EXPECT_TRUE(RegKeyExists(u"hkey_current_user\\Software\\Demo"));
-  EXPECT_FALSE(RegKeyExists(u"HKEY_CLASSES_ROOT\\Software\\Demo"));
-  EXPECT_FALSE(RegKeyExists(u"HKEY_CURRENT_USER"));
-  EXPECT_FALSE(RegKeyExists(u"HKEY_CURRENT_USER\\Software\\Missing"));
-}
-
-}  // namespace
-
-namespace {
-
 TEST_F(ProcessRunner, ListedKeyInTheRegistryStore) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", 0,
