@@ -1,0 +1,44 @@
+// The window system behind kit windows. The GTK backend (drawing, input,
+// native children) plugs in here; without it every window is a model that
+// tests drive through window messages.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/os/win_types.h"
+#include "platform/ui/core/ui_types.h"
+
+namespace ui {
+
+class Window;
+
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+  virtual void Show(bool show, bool activate) = 0;
+  virtual void SetMinimized(bool minimized) = 0;
+  // The window's rectangle in screen coordinates.
+  virtual void SetRect(const UiRect& rect) = 0;
+  virtual void SetTitle(const std::u16string& title) = 0;
+  virtual void SetStyles(DWORD style, DWORD ex_style) = 0;
+  // A part of the client area to draw again.
+  virtual void Invalidate(const UiRect& rect) = 0;
+  virtual void Destroy() = 0;
+};
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  virtual std::unique_ptr<WindowBackend> CreateBackend(Window* window) = 0;
+  // The work area of the monitor holding the point (the primary one when
+  // none does).
+  virtual UiRect WorkArea(const CPoint& point) = 0;
+  virtual CPoint CursorPos() = 0;
+};
+
+// The installed window system; a display-less one when none was installed.
+WindowSystem* GetWindowSystem();
+void SetWindowSystem(WindowSystem* system);
+
+}  // namespace ui
