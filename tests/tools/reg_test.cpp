@@ -206,6 +206,22 @@ TEST_F(RegTest, ViewsFollowTheRegOption) {
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY));
 }
 
+TEST_F(RegTest, TheControlPanelClassReadsBackThroughReg) {
+  const char16_t* clsid = u"CLSID\\{4F061123-5FD1-41C4-8981-97CC8C634AA5}";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, clsid, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(os::RegWriteValue(key, u"InfoTip", REG_SZ, os::RegStringBytes(u"强力卸载程序")), ERROR_SUCCESS);
+  RegCloseKey(key);
+  RegRun run = Reg({"query", "HKCR\\CLSID\\{4F061123-5FD1-41C4-8981-97CC8C634AA5}", "/v", "InfoTip", "/reg:32"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("    InfoTip    REG_SZ    强力卸载程序\n"), std::string::npos) << run.out;
+  EXPECT_EQ(Reg({"query", "HKCR\\CLSID\\{4F061123-5FD1-41C4-8981-97CC8C634AA5}", "/reg:64"}).exit_code, 1);
+  ASSERT_EQ(Reg({"delete", "HKCR\\CLSID\\{4F061123-5FD1-41C4-8981-97CC8C634AA5}", "/f", "/reg:32"}).exit_code, 0);
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, clsid, KEY_WOW64_32KEY));
+}
+
 TEST_F(RegTest, ReadOnlyMachineRefusesRegWrites) {
   os::OverrideSetting("registry_hklm_readonly", "1");  // reaches reg through its environment
   RegRun run = Reg({"add", "HKLM\\SOFTWARE\\Demo", "/v", "x", "/d", "1"});
