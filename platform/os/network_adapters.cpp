@@ -12,11 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/log/log.h"
-#include "platform/os/devices.h"
 #include "platform/os/handles.h"
 #include "platform/os/last_error.h"
 #include "platform/os/registry.h"
@@ -153,17 +151,6 @@ class AdapterDevice : public os::KernelObject {
 
 std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
-// CreateFileW hands "\\.\<name>" to the device opener. The program lists the
-// adapters before it opens one, so the list installs the opener.
-void InstallAdapterDeviceOpener() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    os::SetDeviceOpener([](std::u16string_view name, DWORD) {
-      return os::OpenNetworkAdapterDevice(u"\\\\.\\" + std::u16string(name));
-    });
-  });
-}
-
 }  // namespace
 
 namespace os {
@@ -206,7 +193,6 @@ HANDLE OpenNetworkAdapterDevice(std::u16string_view device_path) {
 
 ULONG GetAdaptersAddresses(ULONG, ULONG, void*, IP_ADAPTER_ADDRESSES* addresses, ULONG* size) {
   if (!size) return ERROR_INVALID_PARAMETER;
-  InstallAdapterDeviceOpener();
   std::vector<Adapter> adapters = ListAdapters();
   if (adapters.empty()) return ERROR_NO_DATA;
   std::size_t needed = 0;

@@ -65,9 +65,8 @@ namespace os {
 
 // The open of the device path "\\.\<adapter name>": a handle of the handle
 // space (closed with CloseHandle), or INVALID_HANDLE_VALUE with
-// ERROR_FILE_NOT_FOUND for a path that names no adapter. CreateFileW reaches
-// it through the device opener (devices.h), which the first
-// GetAdaptersAddresses call installs.
+// ERROR_FILE_NOT_FOUND for a path that names no adapter. CreateFileW hands
+// such paths to it (devices.h).
 HANDLE OpenNetworkAdapterDevice(std::u16string_view device_path);
 
 // What the adapter's Connection key holds as "PnPInstanceId": "PCI\VEN_…"
