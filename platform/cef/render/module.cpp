@@ -1,0 +1,293 @@
+// The web-process module: WebKit loads it into every web process of the
+// program's web context. It runs the program's application object (its render
+// handlers) and tracks pages, frames and their script contexts.
+#include <webkit2/webkit-web-extension.h>
+
+#include <map>
+#include <memory>
+
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_browser.h"
+#include "platform/cef/layer_constants.h"
+#include "platform/cef/main_thread.h"
+#include "platform/cef/message_codec.h"
+#include "platform/cef/v8_contexts.h"
+#include "platform/log/log.h"
+
+namespace cef_layer {
+namespace {
+
+class RenderBrowser;
+
+class RenderFrame : public CefFrame {
+ public:
+  RenderFrame(RenderBrowser* browser, bool main) : browser_(browser), main_(main) {}
+
+  bool IsValid() override { return frame_ != nullptr; }
+  bool IsMain() override { return main_; }
+  int64_t GetIdentifier() override { return id_; }
+  CefString GetURL() override {
+    const char* uri = frame_ ? webkit_frame_get_uri(frame_) : nullptr;
+    return CefString(uri ? uri : "");
+  }
+  CefRefPtr<CefBrowser> GetBrowser() override;
+  void LoadURL(const CefString&) override {}
+  void ExecuteJavaScript(const CefString& code, const CefString& script_url, int start_line) override {
+    if (!context_ || !context_->IsValid()) return;
+    CefRefPtr<CefV8Value> result;
+    CefRefPtr<CefV8Exception> exception;
+    context_->Eval(code, script_url, start_line, result, exception);
+  }
+  void SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
+  CefRefPtr<CefV8Context> GetV8Context() override { return context_; }
+
+  void Bind(WebKitFrame* frame) {
+    if (frame_ == frame) return;
+    Unbind();
+    frame_ = frame;
+    id_ = static_cast<int64_t>(webkit_frame_get_id(frame));
+    g_object_weak_ref(G_OBJECT(frame_), OnFrameGone, this);
+  }
+  void Unbind() {
+    if (frame_) g_object_weak_unref(G_OBJECT(frame_), OnFrameGone, this);
+    frame_ = nullptr;
+  }
+  WebKitFrame* frame() const { return frame_; }
+  CefRefPtr<CefV8Context>& context() { return context_; }
+
+ private:
+  ~RenderFrame() override { Unbind(); }
+  static void OnFrameGone(gpointer data, GObject*);
+
+  RenderBrowser* browser_;
+  bool main_;
+  WebKitFrame* frame_ = nullptr;
+  int64_t id_ = -1;
+  CefRefPtr<CefV8Context> context_;
+  IMPLEMENT_REFCOUNTING(RenderFrame);
+};
+
+struct Module {
+  CefRefPtr<CefApp> app;
+  CefRefPtr<CefRenderProcessHandler> handler;
+  std::map<guint64, CefRefPtr<CefBrowser>> browsers;  // by page id
+};
+Module& M() {
+  static auto* m = new Module();
+  return *m;
+}
+
+class RenderBrowser : public CefBrowser {
+ public:
+  explicit RenderBrowser(WebKitWebPage* page) : page_(page), main_frame_(new RenderFrame(this, true)) {
+    guint64 id = webkit_web_page_get_id(page);
+    id_ = id <= static_cast<guint64>(G_MAXINT) ? static_cast<int>(id) : -1;
+  }
+
+  CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
+  int GetIdentifier() override { return id_; }
+  bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
+  CefRefPtr<CefFrame> GetMainFrame() override { return main_frame_; }
+  CefRefPtr<CefFrame> GetFrame(int64_t identifier) override {
+    if (identifier == main_frame_->GetIdentifier()) return main_frame_;
+    auto it = frames_.find(identifier);
+    return it == frames_.end() ? nullptr : it->second;
+  }
+  bool CanGoBack() override { return false; }
+  void GoBack() override {}
+  bool CanGoForward() override { return false; }
+  void Reload() override {}
+  bool IsLoading() override { return false; }
+
+  WebKitWebPage* page() const { return page_; }
+
+  CefRefPtr<RenderFrame> FrameFor(WebKitFrame* frame) {
+    if (webkit_frame_is_main_frame(frame)) {
+      main_frame_->Bind(frame);
+      return main_frame_;
+    }
+    auto id = static_cast<int64_t>(webkit_frame_get_id(frame));
+    auto& slot = frames_[id];
+    if (!slot) {
+      slot = new RenderFrame(this, false);
+      slot->Bind(frame);
+    }
+    return slot;
+  }
+
+  // The engine releases a document's context before the next one is made, and
+  // when its frame or page goes away.
+  void ReleaseContextOf(const CefRefPtr<RenderFrame>& frame) {
+    CefRefPtr<CefV8Context> old = frame->context();
+    if (!old || !old->IsValid()) return;
+    if (M().handler) {
+      old->Enter();
+      M().handler->OnContextReleased(this, frame.get(), old);
+      old->Exit();
+    }
+    ReleaseContext(old);
+    frame->context() = nullptr;
+  }
+
+  void FrameGone(RenderFrame* frame) {
+    CefRefPtr<RenderFrame> keep = frame;
+    ReleaseContextOf(keep);
+    if (!frame->IsMain()) frames_.erase(frame->GetIdentifier());
+  }
+
+  void PageGone() {
+    page_ = nullptr;
+    for (auto& [id, f] : frames_) ReleaseContextOf(f);
+    ReleaseContextOf(main_frame_);
+    if (M().handler) M().handler->OnBrowserDestroyed(this);
+    frames_.clear();
+    main_frame_->Unbind();
+  }
+
+ private:
+  WebKitWebPage* page_;
+  int id_ = -1;
+  CefRefPtr<RenderFrame> main_frame_;
+  std::map<int64_t, CefRefPtr<RenderFrame>> frames_;
+  IMPLEMENT_REFCOUNTING(RenderBrowser);
+};
+
+CefRefPtr<CefBrowser> RenderFrame::GetBrowser() { return browser_; }
+
+void RenderFrame::OnFrameGone(gpointer data, GObject*) {
+  auto* self = static_cast<RenderFrame*>(data);
+  self->frame_ = nullptr;
+  self->browser_->FrameGone(self);
+}
+
+void RenderFrame::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
+  if (!message || target != PID_BROWSER || !browser_->page()) return;
+  if (!message->IsValid()) {
+    logkit::Warn("engine: the message {} was sent already", message->GetName().ToString());
+    return;
+  }
+  message->Invalidate();
+  // The sender is the frame whose script is running now: the bridge sends
+  // through the main frame whatever frame called.
+  CefRefPtr<CefFrame> sender = this;
+  if (CefRefPtr<CefV8Context> current = CefV8Context::GetCurrentContext()) {
+    if (CefRefPtr<CefFrame> f = current->GetFrame()) sender = f;
+  }
+  auto* sender_frame = static_cast<RenderFrame*>(sender.get());
+  const char* uri = sender_frame->frame() ? webkit_frame_get_uri(sender_frame->frame()) : nullptr;
+  GVariant* params = WrapWithSender(ListToTuple(message->GetArgumentList()), uri ? uri : "", sender->IsMain(),
+                                    static_cast<std::uint64_t>(sender->GetIdentifier()));
+  WebKitUserMessage* m = webkit_user_message_new(message->GetName().ToString().c_str(), params);
+  webkit_web_page_send_message_to_view(browser_->page(), m, nullptr, nullptr, nullptr);
+}
+
+RenderBrowser* BrowserOf(WebKitWebPage* page) {
+  auto it = M().browsers.find(webkit_web_page_get_id(page));
+  return it == M().browsers.end() ? nullptr : static_cast<RenderBrowser*>(it->second.get());
+}
+
+void OnWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  RenderBrowser* browser = BrowserOf(page);
+  if (!browser) return;
+  CefRefPtr<CefBrowser> keep = browser;
+  CefRefPtr<RenderFrame> f = browser->FrameFor(frame);
+  browser->ReleaseContextOf(f);
+  JSCContext* js = webkit_frame_get_js_context(frame);
+  f->context() = RecordContext(js, browser, f.get());
+  g_object_unref(js);
+  CefRefPtr<CefV8Context> context = f->context();
+  auto& handler = M().handler;
+  if (!handler || handler->AllowExtensionsInFrame(browser, f.get())) InstallExtensions(context);
+  if (handler && context) {
+    context->Enter();
+    handler->OnContextCreated(browser, f.get(), context);
+    context->Exit();
+  }
+  if (f->IsMain()) {
+    // Tells the UI side the main frame's identifier.
+    const char* uri = webkit_frame_get_uri(frame);
+    GVariant* params = WrapWithSender(g_variant_new_tuple(nullptr, 0), uri ? uri : "", true,
+                                      static_cast<std::uint64_t>(f->GetIdentifier()));
+    std::string name = std::string(kLayerMessagePrefix) + "FrameLoadStart";
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(name.c_str(), params), nullptr, nullptr,
+                                         nullptr);
+  }
+}
+
+gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  RenderBrowser* browser = BrowserOf(page);
+  if (!browser) return TRUE;
+  CefRefPtr<CefBrowser> keep = browser;
+  std::string name = webkit_user_message_get_name(message);
+  CefRefPtr<CefListValue> args = TupleToList(webkit_user_message_get_parameters(message));
+  if (!args) {
+    logkit::Warn("engine: dropped the message {} with an element of unknown type", name);
+    return TRUE;
+  }
+  if (name.rfind(kLayerMessagePrefix, 0) == 0) return TRUE;
+  CefRefPtr<CefProcessMessage> msg = CefProcessMessage::Create(CefString(name));
+  for (std::size_t i = 0; i < args->GetSize(); ++i) msg->GetArgumentList()->SetValue(i, args->GetValue(i));
+  msg->GetArgumentList()->SetReadOnly();
+  if (M().handler) M().handler->OnProcessMessageReceived(browser, browser->GetMainFrame(), PID_BROWSER, msg);
+  return TRUE;
+}
+
+void OnPageGone(gpointer data, GObject*) {
+  auto id = static_cast<guint64>(reinterpret_cast<guintptr>(data));
+  auto it = M().browsers.find(id);
+  if (it == M().browsers.end()) return;
+  CefRefPtr<CefBrowser> browser = it->second;
+  M().browsers.erase(it);
+  static_cast<RenderBrowser*>(browser.get())->PageGone();
+}
+
+void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  guint64 id = webkit_web_page_get_id(page);
+  CefRefPtr<CefBrowser> browser = new RenderBrowser(page);
+  M().browsers[id] = browser;
+  g_object_weak_ref(G_OBJECT(page), OnPageGone, reinterpret_cast<gpointer>(static_cast<guintptr>(id)));
+  g_signal_connect(page, "user-message-received", G_CALLBACK(OnPageMessage), nullptr);
+  if (M().handler) M().handler->OnBrowserCreated(browser, CefDictionaryValue::Create());
+}
+
+class Registrar : public CefSchemeRegistrar {
+ public:
+  bool AddCustomScheme(const CefString&, int) override { return true; }
+};
+
+}  // namespace
+}  // namespace cef_layer
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                               const GVariant* user_data) {
+  using namespace cef_layer;
+  auto* data = const_cast<GVariant*>(user_data);
+  guint32 version = 0;
+  if (!data || !g_variant_lookup(data, "layer-version", "u", &version) || version != kLayerVersion) {
+    logkit::Error("engine: web-process module of layer version {} refuses start data of version {}", kLayerVersion,
+                  version);
+    return;
+  }
+  MarkMainThread();
+  CefRefPtr<CefListValue> extra = CefListValue::Create();
+  if (GVariant* list = g_variant_lookup_value(data, "render-extra-info", G_VARIANT_TYPE("av"))) {
+    extra = VariantArrayToList(list);
+    g_variant_unref(list);
+  }
+  Module& m = M();
+  m.app = CefCreateRenderProcessApp();
+  if (m.app) {
+    Registrar registrar;
+    m.app->OnRegisterCustomSchemes(&registrar);
+    m.handler = m.app->GetRenderProcessHandler();
+  }
+  if (m.handler) {
+    m.handler->OnRenderThreadCreated(extra);
+    SetExtensionRegistrationOpen(true);
+    m.handler->OnWebKitInitialized();
+    SetExtensionRegistrationOpen(false);
+  }
+  g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared),
+                   nullptr);
+}
