@@ -1,0 +1,189 @@
+// The real engine for a test process: WebKitGTK under the test display, the
+// web-process module from the program folder, a local HTTPS server whose
+// certificate the engine trusts, and a browser client that hands page calls
+// to a bridge and records what arrives.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/cef_js_bridge.h"
+#include "browser/cef_manager.h"
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_browser.h"
+#include "platform/cef/cef_json.h"
+#include "platform/cef/cef_task.h"
+#include "platform/os/paths.h"
+#include "platform/os/settings.h"
+#include "tests/support/https_server.h"
+#include "tests/support/main_loop.h"
+#include "tests/support/temp_dir.h"
+
+namespace testsupport {
+
+// What WebKit needs under Xvfb in tests. As root nothing more is needed: the
+// engine runs WebKit without its sandbox (the program's no_sandbox).
+inline void SetWebKitTestEnvironment() {
+  setenv("NO_AT_BRIDGE", "1", 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+}
+
+struct EngineWorld {
+  TempDir data;
+  TempDir site;
+  TempDir certs;
+  std::unique_ptr<HttpsServer> server;
+  bool started = false;
+
+  std::string Catalogue(const std::string& path) const { return server->Url("127.0.0.1", path); }
+  std::string Foreign(const std::string& path) const { return server->Url("localhost", path); }
+};
+
+inline EngineWorld& World() {
+  static auto* world = new EngineWorld();
+  return *world;
+}
+
+// Starts the engine once per test process (the program starts it once too).
+inline bool StartEngineOnce() {
+  EngineWorld& w = World();
+  if (w.started) return true;
+  SetWebKitTestEnvironment();
+  std::filesystem::copy(OM_SOURCE_DIR "/tests/browser/pages", w.site.path(),
+                        std::filesystem::copy_options::recursive);
+  w.server = std::make_unique<HttpsServer>(w.site.path(), w.certs.path());
+  if (w.server->port() <= 0) return false;
+  os::OverrideSetting("engine_module_dir", std::string(OM_PROGRAM_DIR "/cef"));
+  os::OverrideSetting("engine_trusted_certificate", w.server->cert_path());
+  os::OverrideSetting("engine_trusted_hosts", std::string("127.0.0.1,localhost"));
+  os::OverrideSetting("catalogue_origins", w.Catalogue(""));
+  std::u16string data = os::WindowsPath(w.data.path()) + u"\\";
+  CefSettings settings;
+  w.started = CefManager::GetInstance()->Initialize(data, settings);
+  return w.started;
+}
+
+struct Arrived {
+  std::string name;
+  CefRefPtr<CefListValue> args;
+  std::string sender_url;
+  bool sender_main;
+};
+
+// A browser client standing for the browser handler: after-created and
+// before-close steps posted, the live-browser count kept, page calls handed
+// to its bridge.
+class TestClient : public CefClient, public CefLifeSpanHandler, public CefLoadHandler {
+ public:
+  TestClient() : bridge(std::make_shared<CefJSBridge>()) {}
+
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+
+  void OnAfterCreated(CefRefPtr<CefBrowser> b) override {
+    browser = b;
+    CefPostTask(TID_UI, std::function<void()>([] { CefManager::GetInstance()->AddBrowserCount(); }));
+  }
+  void OnBeforeClose(CefRefPtr<CefBrowser>) override {
+    ++closed;
+    CefPostTask(TID_UI, std::function<void()>([] { CefManager::GetInstance()->SubBrowserCount(); }));
+  }
+  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int) override {
+    if (frame->IsMain()) ++loads;
+  }
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> b, CefRefPtr<CefFrame>, CefProcessId,
+                                CefRefPtr<CefProcessMessage> m) override {
+    arrived.push_back({m->GetName().ToString(), m->GetArgumentList()->Copy(), m->GetSenderURL().ToString(),
+                       m->IsSenderMainFrame()});
+    if (m->GetName().ToString() == "CallRequest") {
+      auto args = m->GetArgumentList();
+      bridge->ExecuteCppCallRequest(args->GetString(0), args->GetString(1), args->GetInt(2), b, m->GetSenderURL());
+    }
+    return true;
+  }
+
+  // The calls that reached this client, in order (name, params, id).
+  std::vector<const Arrived*> Calls(const std::string& native = "") const {
+    std::vector<const Arrived*> out;
+    for (const auto& a : arrived)
+      if (a.name == "CallRequest" && (native.empty() || a.args->GetString(0).ToString() == native)) out.push_back(&a);
+    return out;
+  }
+
+  std::shared_ptr<CefJSBridge> bridge;
+  CefRefPtr<CefBrowser> browser;
+  std::vector<Arrived> arrived;
+  int loads = 0;
+  int closed = 0;
+  IMPLEMENT_REFCOUNTING(TestClient);
+};
+
+// A top-level window whose box holds the test's browsers.
+struct TestWindow {
+  TestWindow() {
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    gtk_widget_show_all(window);
+  }
+  ~TestWindow() {
+    if (window) gtk_widget_destroy(window);
+  }
+  HWND parent() const { return reinterpret_cast<HWND>(box); }
+  GtkWidget* window = nullptr;
+  GtkWidget* box = nullptr;
+};
+
+inline bool CreateTestBrowser(const TestWindow& w, CefRefPtr<TestClient> client, const std::string& url) {
+  CefWindowInfo info;
+  info.SetAsChild(w.parent(), RECT{0, 0, 800, 300});
+  if (!CefBrowserHost::CreateBrowser(info, client.get(), CefString(url), CefBrowserSettings(), nullptr, nullptr))
+    return false;
+  return RunLoopUntil([&] { return client->browser.get() != nullptr; });
+}
+
+// Runs script in the main frame of a browser's view and gives its string result.
+inline std::string EvaluateInView(const CefRefPtr<CefBrowser>& browser, const std::string& code) {
+  auto* view = WEBKIT_WEB_VIEW(reinterpret_cast<GtkWidget*>(browser->GetHost()->GetWindowHandle()));
+  struct Out {
+    bool done = false;
+    std::string text;
+  } out;
+  webkit_web_view_evaluate_javascript(
+      view, code.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* o = static_cast<Out*>(data);
+        GError* error = nullptr;
+        JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (v) {
+          char* s = jsc_value_to_string(v);
+          o->text = s ? s : "";
+          g_free(s);
+          g_object_unref(v);
+        } else {
+          o->text = std::string("error:") + (error ? error->message : "");
+          g_clear_error(&error);
+        }
+        o->done = true;
+      },
+      &out);
+  RunLoopUntil([&] { return out.done; });
+  return out.text;
+}
+
+// A report's params parsed as the engine's JSON.
+inline CefRefPtr<CefDictionaryValue> ParseReport(const std::string& params) {
+  CefRefPtr<CefValue> v = CefParseJSON(CefString(params), JSON_PARSER_RFC);
+  return v && v->GetType() == VTYPE_DICTIONARY ? v->GetDictionary() : CefDictionaryValue::Create();
+}
+
+}  // namespace testsupport
