@@ -1,0 +1,76 @@
+// The engine manager's parts that need no running engine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "browser/cef_manager.h"
+#include "browser/message_box.h"
+#include "browser/program_environment.h"
+#include "browser/ui_tasks.h"
+#include "platform/os/paths.h"
+#include "platform/os/settings.h"
+#include "tests/support/main_loop.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class ProgramDir : public ::testing::Test {
+ protected:
+  void SetUp() override { os::OverrideSetting("program_dir", dir.path()); }
+  void TearDown() override { os::OverrideSetting("program_dir", std::nullopt); }
+  testsupport::TempDir dir;
+};
+
+TEST_F(ProgramDir, AMissingRuntimeFolderShowsTheMessageAndEndsWithZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        browser::SetMessageBoxHandler([](const std::u16string& text, const std::u16string& caption) {
+          if (text == u"请解压Cef.rar压缩包" && caption == u"提示") fputs("[box shown]", stderr);
+        });
+        CefManager::GetInstance()->AddCefDirToPath();
+        fputs("[went on]", stderr);
+      },
+      ::testing::ExitedWithCode(0), "\\[box shown\\]");
+}
+
+TEST_F(ProgramDir, TheRuntimeFolderGoesFirstOnThePath) {
+  std::filesystem::create_directory(dir / "cef");
+  std::u16string runtime = os::WindowsPath(dir.path()) + u"\\cef";
+  CefManager::GetInstance()->AddCefDirToPath();
+  EXPECT_EQ(browser::GetProgramEnvironmentVariable(u"PATH").value_or(u"?"), runtime + u";");
+  CefManager::GetInstance()->AddCefDirToPath();
+  EXPECT_EQ(browser::GetProgramEnvironmentVariable(u"Path").value_or(u"?"), runtime + u";" + runtime + u";");
+  EXPECT_EQ(browser::GetProgramEnvironmentVariable(u"ComSpec").value_or(u"?"), runtime + u"\\dummy_cmd.exe");
+}
+
+TEST_F(ProgramDir, SettingsNameTheDataFolderAndCreateIt) {
+  std::u16string data = os::WindowsPath(dir / "a/b") + u"\\";
+  CefSettings s;
+  CefManager::GetInstance()->GetCefSettings(data, s);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b"));
+  EXPECT_EQ(s.no_sandbox, 1);
+  EXPECT_EQ(s.multi_threaded_message_loop, 1);
+  EXPECT_EQ(s.windowless_rendering_enabled, 0);
+  EXPECT_EQ(s.cache_path.text, data + u"CefLocalStorage");
+  EXPECT_EQ(s.log_file.text, data + u"cef.log");
+}
+
+TEST(CefManagerQuit, WithNoBrowserTheLoopEndsOnALaterTurn) {
+  int quits = 0, code = -1;
+  browser::SetUiQuitHandler([&](int c) {
+    ++quits;
+    code = c;
+  });
+  CefManager::GetInstance()->PostQuitMessage(3);
+  EXPECT_EQ(quits, 0) << "never inside the call";
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return quits == 1; }));
+  EXPECT_EQ(code, 3);
+  browser::SetUiQuitHandler(nullptr);
+}
+
+TEST(CefManagerProcess, TheProgramIsNoEngineSubProcess) {
+  EXPECT_EQ(CefExecuteProcess(CefMainArgs(), nullptr, nullptr), -1);
+}
+
+}  // namespace

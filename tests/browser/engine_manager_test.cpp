@@ -1,0 +1,72 @@
+// The engine manager with the real engine: the quit wait over real browsers,
+// and the channel cookie in WebKit's jar.
+#include "browser/ui_tasks.h"
+#include "platform/cef/ui/engine_state.h"
+#include "tests/browser/engine_fixture.h"
+
+namespace {
+
+using namespace testsupport;
+
+TEST(EngineManager, QuitEndsTheLoopOnceAfterBothBrowsersOfAWindowClosed) {
+  ASSERT_TRUE(StartEngineOnce());
+  CefManager* manager = CefManager::GetInstance();
+  int base = manager->GetBrowserCount();
+  auto window = std::make_unique<TestWindow>();
+  CefRefPtr<TestClient> a = new TestClient(), b = new TestClient();
+  ASSERT_TRUE(CreateTestBrowser(*window, a, World().Catalogue("/probe.html")));
+  ASSERT_TRUE(CreateTestBrowser(*window, b, ""));
+  ASSERT_TRUE(RunLoopUntil([&] { return manager->GetBrowserCount() == base + 2; }));
+
+  int quits = 0;
+  int closed_at_quit = -1;
+  browser::SetUiQuitHandler([&](int) {
+    ++quits;
+    closed_at_quit = a->closed + b->closed;
+  });
+  manager->PostQuitMessage(0);
+  RunLoopFor(600);
+  EXPECT_EQ(quits, 0) << "two browsers are alive";
+  // The browsers' controls go with their window, as the main window's do.
+  window.reset();
+  ASSERT_TRUE(RunLoopUntil([&] { return quits >= 1; }));
+  RunLoopFor(1200);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(closed_at_quit, 2);
+  EXPECT_EQ(a->closed, 1);
+  EXPECT_EQ(b->closed, 1);
+  EXPECT_EQ(manager->GetBrowserCount(), base);
+  browser::SetUiQuitHandler(nullptr);
+}
+
+TEST(EngineManager, FourSetCookiesCallsLeaveOneChannelCookie) {
+  ASSERT_TRUE(StartEngineOnce());
+  os::OverrideSetting("cookie_domain", std::string(".orlenmark.test"));
+  CefManager* manager = CefManager::GetInstance();
+  for (const char16_t* host : {u"api.orlenmark.test", u"down.orlenmark.test", u"127.0.0.1", u".orlenmark.test"})
+    manager->SetCookies({}, host);
+  auto& engine = cef_layer::Engine();
+  ASSERT_TRUE(RunLoopUntil([&] { return engine.pending_cookie_writes == 0; }));
+  WebKitCookieManager* jar = webkit_website_data_manager_get_cookie_manager(engine.data_manager);
+  struct Out {
+    bool done = false;
+    std::vector<std::string> cookies;
+  } out;
+  webkit_cookie_manager_get_all_cookies(jar, nullptr, [](GObject* src, GAsyncResult* res, gpointer data) {
+    auto* o = static_cast<Out*>(data);
+    GList* list = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(src), res, nullptr);
+    for (GList* l = list; l; l = l->next) {
+      auto* c = static_cast<SoupCookie*>(l->data);
+      o->cookies.push_back(std::string(soup_cookie_get_name(c)) + "=" + soup_cookie_get_value(c) + ";" +
+                           soup_cookie_get_domain(c) + ";" + soup_cookie_get_path(c));
+    }
+    g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    o->done = true;
+  }, &out);
+  ASSERT_TRUE(RunLoopUntil([&] { return out.done; }));
+  ASSERT_EQ(out.cookies.size(), 1u);
+  EXPECT_EQ(out.cookies[0], "my_cookie_channel=Orlenmark;.orlenmark.test;/");
+  os::OverrideSetting("cookie_domain", std::nullopt);
+}
+
+}  // namespace
