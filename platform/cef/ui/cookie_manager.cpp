@@ -69,7 +69,7 @@ class CookieManager : public CefCookieManager {
       logkit::Warn("engine: cookie {} refused: bad characters in its name or value", name);
       return false;
     }
-    if (!domain.empty() && domain.front() != '.') domain.insert(0, ".");
+    if (!domain.empty() && domain.front() != '.') domain = "." + domain;
     SoupCookie* c = soup_cookie_new(name.c_str(), value.c_str(), domain.empty() ? host.c_str() : domain.c_str(),
                                     path.empty() ? "/" : path.c_str(), -1);
     soup_cookie_set_secure(c, cookie.secure != 0);
