@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/os/file_sharing.h"
 #include "platform/os/last_error.h"
 #include "platform/os/paths.h"
 
 namespace os {
 namespace {
+
+constexpr DWORD kGenericRead = 0x80000000u;
+constexpr DWORD kGenericWrite = 0x40000000u;
 
 bool FailWithErrno(DWORD missing = ERROR_FILE_NOT_FOUND) {
   SetLastError(WinErrorFromErrno(errno, missing));
@@ -66,6 +70,10 @@ bool ReadWholeFile(std::u16string_view windows_path, std::string& bytes) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
+  // As an open for reading that shares reading only: a writer holding the
+  // file makes this fail with ERROR_SHARING_VIOLATION.
+  auto claim = ShareClaim::Take(*host, kGenericRead, FILE_SHARE_READ);
+  if (!claim) return false;
   return ReadWholeHostFile(*host, bytes);
 }
 
@@ -104,6 +112,10 @@ bool WriteFileAtomically(std::u16string_view windows_path, std::string_view byte
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
+  // As an open for writing that shares reading: a second writer, or a reader
+  // that does not share writing, makes this fail with ERROR_SHARING_VIOLATION.
+  auto claim = ShareClaim::Take(*host, kGenericWrite, FILE_SHARE_READ);
+  if (!claim) return false;
   return WriteHostFileAtomically(*host, bytes);
 }
 

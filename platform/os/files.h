@@ -7,14 +7,17 @@
 namespace os {
 
 // Reads a whole file (Windows path). False when it is missing or unreadable;
-// the last error says why.
+// the last error says why. While it reads, it holds the file as an open with
+// read access and read sharing would (file_sharing.h).
 bool ReadWholeFile(std::u16string_view windows_path, std::string& bytes);
 bool ReadWholeHostFile(const std::string& host_path, std::string& bytes);
 
 // Replaces a file's content so that a crash, a kill or a full disk never leaves
 // a half-written file in its place: the bytes go to a sibling file, are flushed
 // to disk, and the sibling is renamed over the old file. False on failure, with
-// the old file untouched.
+// the old file untouched. The Windows-path form holds the file as an open
+// with write access and read sharing would, so that a second writer at the
+// same moment fails with ERROR_SHARING_VIOLATION.
 bool WriteFileAtomically(std::u16string_view windows_path, std::string_view bytes);
 bool WriteHostFileAtomically(const std::string& host_path, std::string_view bytes);
 

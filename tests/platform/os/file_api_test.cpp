@@ -376,3 +376,30 @@ TEST(CreateFile, AFailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole-file primitives take part in sharing as the JSON reader's and
+// writer's opens would.
+TEST(CreateFile, WholeFileCallsShareLikeOpens) {
+  testsupport::TempPrefix prefix;
+  ASSERT_TRUE(os::WriteFileAtomically(u"C:\\localCache.dat", "old"));
+  HANDLE writer = CreateFileW(u"C:\\localCache.dat", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  std::string bytes;
+  EXPECT_FALSE(os::ReadWholeFile(u"C:\\LOCALCACHE.DAT", bytes));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(os::WriteFileAtomically(u"C:\\localCache.dat", "second scan"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(writer);
+  ASSERT_TRUE(os::WriteFileAtomically(u"C:\\localCache.dat", "new"));
+  HANDLE reader = CreateFileW(u"C:\\localCache.dat", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  EXPECT_TRUE(os::ReadWholeFile(u"C:\\localCache.dat", bytes));
+  EXPECT_EQ(bytes, "new");
+  EXPECT_FALSE(os::WriteFileAtomically(u"C:\\localCache.dat", "x"));
+  CloseHandle(reader);
+}
+
+}  // namespace
