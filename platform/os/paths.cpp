@@ -162,9 +162,18 @@ std::u16string WindowsPath(std::string_view host_path) {
     clean += c;
   }
   clean = TrimTrailingSlashes(clean);
+  auto inside = [&clean](const std::string& folder) {
+    return !folder.empty() && (clean == folder || clean.rfind(folder + "/", 0) == 0);
+  };
   std::string prefix = PrefixDir();
+  // The host reports real paths (getcwd, /proc/self/exe); a prefix named
+  // through a symbolic link is still C:.
+  if (!inside(prefix)) {
+    char real[PATH_MAX];
+    if (::realpath(prefix.c_str(), real) && inside(real)) prefix = real;
+  }
   std::u16string out;
-  if (clean == prefix || clean.rfind(prefix + "/", 0) == 0) {
+  if (inside(prefix)) {
     out = u"C:\\" + Utf8ToUtf16(clean.substr(prefix.size() + (clean.size() > prefix.size() ? 1 : 0)));
   } else {
     out = u"Z:\\" + Utf8ToUtf16(clean == "/" ? "" : clean.substr(1));

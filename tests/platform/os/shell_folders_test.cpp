@@ -142,3 +142,23 @@ TEST(CurrentFolder, RelativePathsUseIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// getcwd gives the real path; a prefix set through a link still shows as C:.
+TEST(CurrentFolder, PrefixThroughALinkIsStillDriveC) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "real/work");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+  os::OverrideSetting("prefix", dir / "link");
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof(saved)), nullptr);
+  ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\work"));
+  WCHAR buffer[MAX_PATH];
+  DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
+  ASSERT_EQ(::chdir(saved), 0);
+  os::OverrideSetting("prefix", std::nullopt);
+  EXPECT_EQ(std::u16string(buffer, n), u"C:\\work");
+}
+
+}  // namespace
