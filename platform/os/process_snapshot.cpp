@@ -108,6 +108,9 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
   for (pid_t pid : ids) {
     os::ProcStat stat;
     if (!os::ReadProcStat(pid, stat)) continue;  // ended meanwhile
+    // An ended process that only waits to be reaped is gone for the program;
+    // one that a handle still holds is listed, as on Windows.
+    if (stat.state == 'Z' && !os::HasOpenHandle(pid)) continue;
     os::SnapshotEntry e;
     e.id = static_cast<DWORD>(pid);
     e.parent = static_cast<DWORD>(os::ReportedParent(pid, stat.parent, stat.group, stat.start_time));

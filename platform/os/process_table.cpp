@@ -322,6 +322,12 @@ pid_t ReportedParent(pid_t pid, pid_t real_parent, pid_t group, unsigned long lo
   return real_parent;
 }
 
+bool HasOpenHandle(pid_t pid) {
+  auto& table = Records();
+  std::lock_guard<std::recursive_mutex> guard(table.lock);
+  return IsHeld(table, pid);
+}
+
 std::u16string RecordedImageName(pid_t pid, unsigned long long start_time) {
   auto& table = Records();
   std::lock_guard<std::recursive_mutex> guard(table.lock);

@@ -65,6 +65,8 @@ std::shared_ptr<Process> RegisterStartedChild(pid_t pid, int pidfd, const std::u
 // Makes this process a child subreaper (once), before the first start.
 void BecomeSubreaper();
 
+// True while a handle to the process is open in this process.
+bool HasOpenHandle(pid_t pid);
 // Snapshot support: the parent id to report for a process and the image name
 // recorded when we started it (empty when we did not).
 pid_t ReportedParent(pid_t pid, pid_t real_parent, pid_t group, unsigned long long start_time);

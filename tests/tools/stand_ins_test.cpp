@@ -81,7 +81,8 @@ TEST_F(StandIns, SiblingsRecordHowTheyWereStarted) {
 }
 
 TEST_F(StandIns, LauncherBecomesAria2KeepingItsName) {
-  std::u16string line = u"\"" + os::WindowsPath(OM_PROGRAM_DIR) + u"\\lbrDownLoad.exe\" --enable-rpc " +
+  // As the engine client starts it: no folder, so it is searched from P.
+  std::u16string line = std::u16string(u"lbrDownLoad.exe --enable-rpc ") +
                         u"--rpc-listen-port=" + os::Utf8ToUtf16(std::to_string(20000 + getpid() % 20000)) +
                         u" --dir=" + os::Utf8ToUtf16(prefix_.host());
   STARTUPINFOW si{};
@@ -100,6 +101,17 @@ TEST_F(StandIns, LauncherBecomesAria2KeepingItsName) {
   EXPECT_EQ(cmdline.substr(0, cmdline.find('\0')), "lbrDownLoad.exe");
   EXPECT_NE(cmdline.find("--enable-rpc"), std::string::npos);
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 200), WAIT_TIMEOUT);  // the engine keeps running
+  // The engine client finds it by name in a snapshot.
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  DWORD found = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    if (std::u16string(entry.szExeFile).find(u"lbrDownLoad.exe") != std::u16string::npos &&
+        entry.th32ProcessID == pi.dwProcessId)
+      found = entry.th32ProcessID;
+  CloseHandle(snapshot);
+  EXPECT_EQ(found, pi.dwProcessId);
   TerminateProcess(pi.hProcess, 0);
   WaitForSingleObject(pi.hProcess, 10000);
   CloseHandle(pi.hThread);

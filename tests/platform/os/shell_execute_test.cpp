@@ -135,3 +135,40 @@ TEST_F(ShellExecute, AnsiNamesAndFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The uninstall run: the uninstaller is waited for, then snapshots are taken
+// until no process names it as its parent, which holds after its second
+// process has been reparented.
+TEST_F(ShellExecute, UninstallerChildrenStayListedUntilTheyEnd) {
+  WriteScript(prefix_ / "App/unins000.exe",
+              "sh -c 'sleep 0.6; touch \"$ORLENMARK_PREFIX/second-done\"' &\nexit 0");
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = u"C:\\App\\unins000.exe";
+  info.lpParameters = u"/SILENT";
+  info.nShow = SW_SHOW;
+  ASSERT_TRUE(ShellExecuteExW(&info));
+  ASSERT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD id = GetProcessId(info.hProcess);
+  bool had_child = false;
+  for (int i = 0; i < 1000; ++i) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    bool child = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !child; more = Process32NextW(snapshot, &entry))
+      child = entry.th32ParentProcessID == id;
+    CloseHandle(snapshot);
+    if (!child) break;
+    had_child = true;
+    Sleep(10);
+  }
+  CloseHandle(info.hProcess);
+  EXPECT_TRUE(had_child);
+  EXPECT_TRUE(std::filesystem::exists(prefix_ / "second-done"));
+}
+
+}  // namespace
