@@ -3,9 +3,10 @@
 
 #include "platform/os/win_types.h"
 
-// The address pinged when the setting "network_probe_address" is not set: a
-// public DNS resolver that answers echo requests.
-inline constexpr const char* kDefaultProbeAddress = "223.5.5.5";
+// The address pinged when the setting "network_probe_address" is not set. Like
+// every other service host it defaults to this machine (the local catalogue);
+// a deployment sets a public address that answers echo requests.
+inline constexpr const char* kDefaultProbeAddress = "127.0.0.1";
 
 // Pings the probe address once and posts UM_NETWORK_QUALITY to `window`
 // (unless it is null): wParam 1 when the echo failed or took over 300 ms.
