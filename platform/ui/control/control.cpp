@@ -449,6 +449,12 @@ void Control::ArrangeParent() {
 
 void Control::Activate() {}
 
+bool Control::IsRemoved() const {
+  for (const Control* c = this; c; c = c->parent_)
+    if (c->removed_) return true;
+  return false;
+}
+
 void Control::HandleMessage(EventArgs& msg) {
   if (!enabled_ && IsInputEvent(msg.Type)) return;
   switch (msg.Type) {
@@ -505,16 +511,16 @@ bool Control::SendEvent(EventArgs& args) {
   if (own != events_.end()) {
     std::vector<EventCallback> callbacks = own->second;
     for (const auto& callback : callbacks) {
-      if (removed_) return false;
+      if (IsRemoved()) return false;
       if (!callback(&args)) return false;
     }
   }
-  for (Box* box = removed_ ? nullptr : parent_; box; box = box->IsRemoved() ? nullptr : box->GetParent()) {
+  for (Box* box = IsRemoved() ? nullptr : parent_; box; box = box->GetParent()) {
     const auto* bubbled = box->BubbledCallbacks(args.Type);
     if (!bubbled) continue;
     std::vector<EventCallback> callbacks = *bubbled;
     for (const auto& callback : callbacks) {
-      if (removed_ || box->IsRemoved()) return false;
+      if (IsRemoved()) return false;
       if (!callback(&args)) return false;
     }
   }

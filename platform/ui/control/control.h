@@ -177,7 +177,8 @@ class Control : public virtual nbase::SupportWeakCallback {
   void SetLayoutFolder(const std::u16string& folder) { layout_folder_ = folder; }
   std::u16string GetLayoutFolder() const { return layout_folder_; }
   // Kit internal: the control left its box; deletion waits for dispatch.
-  bool IsRemoved() const { return removed_; }
+  // This control or one of its boxes was removed from the tree.
+  bool IsRemoved() const;
   void MarkRemoved(bool removed) { removed_ = removed; }
   bool IsLaidOut() const { return laid_out_; }
 

@@ -502,6 +502,9 @@ void Window::AttachRoot(Box* root) {
     // The shadow lies in a frame of its own around the layout's root.
     Box* shadow = new Box();
     shadow->SetPadding(shadow_corner_, false);
+    // Its estimate is the layout's with the margins around it.
+    shadow->SetFixedWidth(DUI_LENGTH_AUTO, false, false);
+    shadow->SetFixedHeight(DUI_LENGTH_AUTO, false);
     shadow->Add(root);
     root_ = shadow;
   } else {
