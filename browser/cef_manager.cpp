@@ -4,12 +4,13 @@
 
 #include "browser/client_app.h"
 #include "browser/message_box.h"
-#include "browser/program_environment.h"
-#include "browser/program_folder.h"
 #include "browser/ui_tasks.h"
 #include "platform/cef/cef_cookie.h"
 #include "platform/log/log.h"
+#include "platform/os/dll_search.h"
+#include "platform/os/environment.h"
 #include "platform/os/files.h"
+#include "platform/os/module_file.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
 
@@ -38,17 +39,16 @@ CefManager* CefManager::GetInstance() {
 }
 
 void CefManager::AddCefDirToPath() {
-  std::u16string runtime = browser::ProgramFolder() + u"cef";
+  std::u16string runtime = os::ProgramFolder() + u"cef";
   if (!os::IsFolder(runtime)) {
     logkit::Error("browser: the engine runtime folder {} is missing", os::Utf16ToUtf8(runtime));
     browser::ShowMessageBox(u"请解压Cef.rar压缩包", u"提示");
     std::exit(0);
   }
-  std::u16string previous = browser::GetProgramEnvironmentVariable(u"path").value_or(u"");
-  browser::SetProgramEnvironmentVariable(u"path", runtime + u";" + previous);
-  // The engine's libraries are found by WebKit itself; the library search
-  // folder has no counterpart to set here.
-  browser::SetProgramEnvironmentVariable(u"ComSpec", runtime + u"\\dummy_cmd.exe");
+  std::u16string previous = os::WindowsEnvironmentVariable(u"path").value_or(u"");
+  os::SetWindowsEnvironmentVariable(u"path", runtime + u";" + previous);
+  SetDllDirectoryW(runtime.c_str());
+  os::SetWindowsEnvironmentVariable(u"ComSpec", runtime + u"\\dummy_cmd.exe");
 }
 
 void CefManager::GetCefSettings(const std::u16string& app_data_dir, CefSettings& settings) {

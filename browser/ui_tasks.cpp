@@ -1,3 +1,6 @@
+// Posting to the UI thread through the kit's framework-thread registry; before
+// the kit's UI thread is registered (engine start-up, tests of the host alone)
+// through the GLib main loop that the kit's UI loop also runs on.
 #include "browser/ui_tasks.h"
 
 #include <glib.h>
@@ -5,9 +8,13 @@
 #include <mutex>
 
 #include "platform/log/log.h"
+#include "platform/ui/base/framework_thread.h"
+#include "platform/ui/window/win_api.h"
 
 namespace browser {
 namespace {
+
+constexpr int kUiThreadId = 0;
 
 std::mutex g_lock;
 std::function<void(int)>& QuitHandler() {
@@ -21,13 +28,24 @@ gboolean RunTask(gpointer data) {
 }
 void FreeTask(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
+bool KitRunsUiThread() { return nbase::ThreadManager::LoopOf(kUiThreadId) != nullptr; }
+
 }  // namespace
 
 void PostUiTask(std::function<void()> task) {
+  if (KitRunsUiThread()) {
+    if (!nbase::ThreadManager::PostTask(kUiThreadId, task)) logkit::Warn("browser: a UI task was dropped");
+    return;
+  }
   g_idle_add_full(G_PRIORITY_DEFAULT, RunTask, new std::function<void()>(std::move(task)), FreeTask);
 }
 
 void PostDelayedUiTask(std::function<void()> task, long long delay_ms) {
+  if (KitRunsUiThread()) {
+    if (!nbase::ThreadManager::PostDelayedTask(kUiThreadId, task, nbase::TimeDelta::FromMilliseconds(delay_ms)))
+      logkit::Warn("browser: a delayed UI task was dropped");
+    return;
+  }
   g_timeout_add_full(G_PRIORITY_DEFAULT, delay_ms < 0 ? 0u : static_cast<guint>(delay_ms), RunTask,
                      new std::function<void()>(std::move(task)), FreeTask);
 }
@@ -38,11 +56,11 @@ void QuitUiLoop(int exit_code) {
     std::lock_guard<std::mutex> hold(g_lock);
     handler = QuitHandler();
   }
-  if (!handler) {
-    logkit::Error("browser: no UI loop to quit (exit code {})", exit_code);
+  if (handler) {
+    handler(exit_code);
     return;
   }
-  handler(exit_code);
+  ::PostQuitMessage(exit_code);
 }
 
 void SetUiQuitHandler(std::function<void(int)> handler) {

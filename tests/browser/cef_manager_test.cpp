@@ -5,7 +5,7 @@
 
 #include "browser/cef_manager.h"
 #include "browser/message_box.h"
-#include "browser/program_environment.h"
+#include "platform/os/environment.h"
 #include "browser/ui_tasks.h"
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
@@ -37,11 +37,13 @@ TEST_F(ProgramDir, AMissingRuntimeFolderShowsTheMessageAndEndsWithZero) {
 TEST_F(ProgramDir, TheRuntimeFolderGoesFirstOnThePath) {
   std::filesystem::create_directory(dir / "cef");
   std::u16string runtime = os::WindowsPath(dir.path()) + u"\\cef";
+  os::SetWindowsEnvironmentVariable(u"Path", std::nullopt);
   CefManager::GetInstance()->AddCefDirToPath();
-  EXPECT_EQ(browser::GetProgramEnvironmentVariable(u"PATH").value_or(u"?"), runtime + u";");
+  EXPECT_EQ(os::WindowsEnvironmentVariable(u"PATH").value_or(u"?"), runtime + u";");
   CefManager::GetInstance()->AddCefDirToPath();
-  EXPECT_EQ(browser::GetProgramEnvironmentVariable(u"Path").value_or(u"?"), runtime + u";" + runtime + u";");
-  EXPECT_EQ(browser::GetProgramEnvironmentVariable(u"ComSpec").value_or(u"?"), runtime + u"\\dummy_cmd.exe");
+  EXPECT_EQ(os::WindowsEnvironmentVariable(u"path").value_or(u"?"), runtime + u";" + runtime + u";");
+  EXPECT_EQ(os::WindowsEnvironmentVariable(u"ComSpec").value_or(u"?"), runtime + u"\\dummy_cmd.exe");
+  os::ResetWindowsEnvironment();
 }
 
 TEST_F(ProgramDir, SettingsNameTheDataFolderAndCreateIt) {

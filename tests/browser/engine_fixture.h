@@ -61,7 +61,7 @@ inline bool StartEngineOnce() {
                         std::filesystem::copy_options::recursive);
   w.server = std::make_unique<HttpsServer>(w.site.path(), w.certs.path());
   if (w.server->port() <= 0) return false;
-  os::OverrideSetting("engine_module_dir", std::string(OM_PROGRAM_DIR "/cef"));
+  os::OverrideSetting("program_dir", std::string(OM_PROGRAM_DIR));
   os::OverrideSetting("engine_trusted_certificate", w.server->cert_path());
   os::OverrideSetting("engine_trusted_hosts", std::string("127.0.0.1,localhost"));
   os::OverrideSetting("catalogue_origins", w.Catalogue(""));

@@ -10,6 +10,7 @@
 #include "platform/cef/message_codec.h"
 #include "platform/cef/ui/engine_state.h"
 #include "platform/log/log.h"
+#include "platform/os/module_file.h"
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
@@ -144,7 +145,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
     logkit::Error("engine: GTK cannot open a display");
     return false;
   }
-  e.module_dir = os::Setting("engine_module_dir", os::ExecutableHostDir() + "/cef");
+  e.module_dir = os::ProgramHostDir() + "/cef";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(e.module_dir + "/" + cef_layer::kModuleFileName, ec)) {
     logkit::Error("engine: the web-process module {} is missing", e.module_dir + "/" + cef_layer::kModuleFileName);
