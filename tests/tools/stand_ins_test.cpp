@@ -1,4 +1,7 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,10 +83,25 @@ TEST_F(StandIns, SiblingsRecordHowTheyWereStarted) {
   }
 }
 
+// A port nobody listens on now (other suites run engines too).
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
 TEST_F(StandIns, LauncherBecomesAria2KeepingItsName) {
   // As the engine client starts it: no folder, so it is searched from P.
   std::u16string line = std::u16string(u"lbrDownLoad.exe --enable-rpc ") +
-                        u"--rpc-listen-port=" + os::Utf8ToUtf16(std::to_string(20000 + getpid() % 20000)) +
+                        u"--rpc-listen-port=" + os::Utf8ToUtf16(std::to_string(FreePort())) +
                         u" --dir=" + os::Utf8ToUtf16(prefix_.host());
   STARTUPINFOW si{};
   si.cb = sizeof(si);
