@@ -141,7 +141,8 @@ void NoteParents() {
 
 void WatchLoop() {
   auto& table = Records();
-  for (;;) {
+  for (unsigned tick = 0;; ++tick) {
+    bool changed = false;
     std::vector<pollfd> fds;
     std::vector<std::shared_ptr<Process>> watched;
     fds.push_back({table.wake_fd, POLLIN, 0});
@@ -165,13 +166,18 @@ void WatchLoop() {
       if (fds[0].revents) {
         uint64_t count;
         [[maybe_unused]] auto got = read(table.wake_fd, &count, sizeof(count));
+        changed = true;
       }
-      for (std::size_t i = 1; i < fds.size(); ++i)
-        if (fds[i].revents) watched[i - 1]->MarkEnded();
+      for (std::size_t i = 1; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        watched[i - 1]->MarkEnded();
+        changed = true;
+      }
     }
     if (!watched.empty()) NoteParents();
     watched.clear();  // may run destructors; outside the lock
-    ReapZombies();
+    // Orphans that end unseen are found by looking now and then.
+    if (changed || tick % 4 == 0) ReapZombies();
   }
 }
 
