@@ -5,6 +5,7 @@
 
 #include "foundation/registry_utils.h"
 #include "platform/log/log.h"
+#include "platform/os/dll_search.h"
 #include "platform/os/last_error.h"
 #include "platform/os/processes.h"
 #include "platform/os/settings.h"
@@ -16,10 +17,11 @@ namespace {
 constexpr DWORD kInstallerWaitMs = 180000;
 constexpr long long kChildrenWaitDefaultMs = 30LL * 60 * 1000;
 
-// The start both runners share: no inheritance, no flags, the default show
-// state. The DLL folder needs no reset here: nothing of the browser runtime's
-// folder reaches a child's environment.
+// The start both runners share: the DLL folder back to the default (the
+// browser runtime's folder must not reach the child), no inheritance, no
+// flags, the default show state.
 bool Start(const std::u16string& path, const std::u16string& parameters, PROCESS_INFORMATION& info) {
+  SetDllDirectoryW(nullptr);
   std::u16string line = u"\"" + path + u"\" " + parameters;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
