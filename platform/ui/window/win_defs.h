@@ -1,8 +1,9 @@
-// Window-message, style and show constants with their Windows values, and
-// the lParam packing of pointer positions.
+// Window-message, style and hit-test constants with their Windows values and
+// the lParam packing of pointer positions, beside the OS layer's window calls.
 #pragma once
 
 #include "platform/os/win_types.h"
+#include "platform/os/window_calls.h"
 
 
 #ifndef WM_CREATE
@@ -68,40 +69,17 @@
 #define WS_EX_LAYERED 0x00080000
 #endif
 
-#ifndef SW_HIDE
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
+#ifndef SW_NORMAL
 #define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_SHOWNOACTIVATE 4
-#define SW_SHOW 5
-#define SW_MINIMIZE 6
+#endif
+#ifndef SW_SHOWMINNOACTIVE
 #define SW_SHOWMINNOACTIVE 7
+#endif
+#ifndef SW_SHOWNA
 #define SW_SHOWNA 8
-#define SW_RESTORE 9
+#endif
+#ifndef SW_SHOWDEFAULT
 #define SW_SHOWDEFAULT 10
-#endif
-
-#ifndef SWP_NOSIZE
-#define SWP_NOSIZE 0x0001
-#define SWP_NOMOVE 0x0002
-#define SWP_NOZORDER 0x0004
-#define SWP_NOACTIVATE 0x0010
-#define SWP_SHOWWINDOW 0x0040
-#define SWP_HIDEWINDOW 0x0080
-#endif
-
-#ifndef GWL_STYLE
-#define GWL_STYLE (-16)
-#define GWL_EXSTYLE (-20)
-#endif
-
-#ifndef HWND_BROADCAST
-#define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<UINT_PTR>(0xFFFF)))
-#define HWND_TOP (reinterpret_cast<HWND>(static_cast<UINT_PTR>(0)))
-#define HWND_TOPMOST (reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)))
-#define HWND_NOTOPMOST (reinterpret_cast<HWND>(static_cast<LONG_PTR>(-2)))
 #endif
 
 #ifndef HTCLIENT
@@ -132,10 +110,6 @@
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
-#endif
-
-#ifndef ERROR_INVALID_WINDOW_HANDLE
-#define ERROR_INVALID_WINDOW_HANDLE 1400L
 #endif
 
 #ifndef MAKELPARAM

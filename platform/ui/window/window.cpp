@@ -11,6 +11,7 @@
 #include "platform/ui/control/list.h"
 #include "platform/ui/core/dpi_manager.h"
 #include "platform/ui/core/values.h"
+#include "platform/ui/window/win_api.h"
 #include "platform/ui/window/window_registry.h"
 
 namespace ui {
@@ -48,7 +49,6 @@ void ChangeForeground(Window* to) {
 }  // namespace
 
 HWND GetForegroundKitWindow() { return foreground.load(); }
-void SetForegroundKitWindow(Window* window) { ChangeForeground(window); }
 
 Window::Window() = default;
 
@@ -81,7 +81,8 @@ HWND Window::Create(HWND hwndParent, const char16_t* pstrName, DWORD dwStyle, DW
   ex_style_ = dwExStyle;
   layered_ = isLayeredWindow;
   owner_ = Window::FromHWND(hwndParent) ? hwndParent : nullptr;
-  hwnd_ = WindowRegistry::Add(this, loop_);
+  hwnd_ = WindowRegistry::Add(this, loop_, RegistryClassName(), title_);
+  if (!hwnd_) return nullptr;
   backend_ = GetWindowSystem()->CreateBackend(this);
   backend_->SetTitle(title_);
   backend_->SetStyles(style_, ex_style_);
@@ -118,6 +119,7 @@ void Window::ShowWindow(bool bShow, bool bTakeFocus) {
   if (visible_ != bShow) {
     visible_ = bShow;
     backend_->Show(bShow, bShow && bTakeFocus);
+    WindowRegistry::SetVisible(hwnd_, bShow);
     Dispatch(WM_SHOWWINDOW, bShow ? TRUE : FALSE, 0);
     if (destroyed_) return;
   }
@@ -166,7 +168,7 @@ void Window::SetEnabled(bool enabled) {
 
 void Window::Close(UINT nRet) {
   if (!hwnd_ || destroyed_) return;
-  WindowRegistry::Post(hwnd_, WM_CLOSE, nRet, 0);
+  PostMessageW(hwnd_, WM_CLOSE, nRet, 0);
 }
 
 void Window::ActiveWindow() {
@@ -174,6 +176,36 @@ void Window::ActiveWindow() {
   if (minimized_) Restore();
   if (!visible_) ShowWindow(true, true);
   else ChangeForeground(this);
+}
+
+BOOL Window::ShowCommand(int command) {
+  BOOL was_visible = visible_ ? TRUE : FALSE;
+  switch (command) {
+    case SW_HIDE:
+      ShowWindow(false, false);
+      break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+      Minimize();
+      break;
+    case SW_RESTORE:
+      Restore();
+      ShowWindow(true, true);
+      break;
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOWNA:
+      ShowWindow(true, false);
+      break;
+    default:
+      ShowWindow(true, true);
+      break;
+  }
+  return was_visible;
+}
+
+void Window::ActivateNow() {
+  if (!destroyed_) ChangeForeground(this);
 }
 
 void Window::Minimize() {
@@ -195,6 +227,7 @@ void Window::Restore() {
 void Window::SetTitle(const std::u16string& title) {
   title_ = title;
   if (backend_) backend_->SetTitle(title);
+  if (hwnd_ && !destroyed_) WindowRegistry::SetCaption(hwnd_, title);
 }
 
 void Window::SetStyles(DWORD style, DWORD ex_style) {

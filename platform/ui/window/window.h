@@ -41,6 +41,10 @@ class Window : public virtual nbase::SupportWeakCallback {
   void ShowModalFake(HWND hOwner);
   void Close(UINT nRet = 1);
   void ActiveWindow();
+  // ShowWindow(hwnd, SW_...): whether the window was visible before.
+  BOOL ShowCommand(int command);
+  // SetForegroundWindow: activation and keyboard focus to this window.
+  void ActivateNow();
   void Minimize();
   void Restore();
   bool IsWindowVisible() const { return visible_; }
@@ -82,6 +86,8 @@ class Window : public virtual nbase::SupportWeakCallback {
   void DestroyNow();
   bool IsDestroying() const { return destroying_; }
   virtual void OnFinalMessage(HWND hWnd);
+  // The class name the window registry and FindWindowW know it by.
+  virtual std::u16string RegistryClassName() const { return std::u16string(); }
 
   // Timers: WM_TIMER with wParam = id every `ms` until killed.
   bool SetTimer(UINT_PTR id, UINT ms);

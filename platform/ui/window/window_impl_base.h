@@ -39,6 +39,7 @@ class WindowImplBase : public Window, public IUIMessageFilter {
   virtual LRESULT OnNcActivate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   virtual LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   void OnFinalMessage(HWND hWnd) override;
+  std::u16string RegistryClassName() const override { return GetWindowClassName(); }
 
   // The close code of the last WM_CLOSE (Close's nRet).
   UINT GetCloseCode() const { return close_code_; }

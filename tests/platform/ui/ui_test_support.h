@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/os/files.h"
+#include "platform/os/resources.h"
 #include "platform/ui/base/framework_thread.h"
 #include "platform/ui/control/box.h"
 #include "platform/ui/core/dpi_manager.h"
@@ -20,19 +20,14 @@ namespace uitest {
 constexpr int kUiThreadId = 0;
 constexpr int kMiscThreadId = 1;
 
-inline std::string& SkinBytes() {
-  static std::string bytes;
-  return bytes;
-}
-
-// Opens the zipped test skin and starts the kit, as the program's start-up
-// does with its resource.
+// Opens the zipped test skin from the test's resource and starts the kit, as
+// the program's start-up does.
 inline void StartKit(int scale = 100) {
   ui::DpiManager::GetInstance()->SetScale(scale);
-  if (SkinBytes().empty()) {
-    ASSERT_TRUE(os::ReadWholeHostFile(UI_TEST_SKIN_ZIP, SkinBytes())) << UI_TEST_SKIN_ZIP;
-  }
-  ASSERT_TRUE(ui::GlobalManager::OpenResZip(SkinBytes().data(), SkinBytes().size(), ""));
+  HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(131), u"THEME");
+  ASSERT_TRUE(resource);
+  const void* bytes = LockResource(LoadResource(nullptr, resource));
+  ASSERT_TRUE(ui::GlobalManager::OpenResZip(bytes, SizeofResource(nullptr, resource), ""));
   ui::GlobalManager::Startup(u"skin\\", nullptr, u"themes\\default", u"lang\\zh_CN");
 }
 

@@ -72,6 +72,27 @@ TEST_F(Windows, MessagesPostedFromWorkersArriveInOrderWithTheTasks) {
   });
 }
 
+TEST_F(Windows, BroadcastsReachEveryKitWindow) {
+  uitest::RunOnUi([&] {
+    static const UINT kScanDone = RegisterWindowMessageW(u"uninstall_{8E24BA06-BBE1-4777-A8D0-8D1CA1BB47CD}");
+    ASSERT_GE(kScanDone, 0xC000u);
+    TestWindow* first = NewMainWindow(u"First");
+    TestWindow* second = NewMainWindow(u"Second");
+    int reached = 0;
+    auto count = [&](UINT msg, WPARAM, LPARAM lParam, bool& handled) -> LRESULT {
+      if (msg == kScanDone && lParam == 1) ++reached, handled = true;
+      return 1;
+    };
+    first->on_message = count;
+    second->on_message = count;
+    std::thread scanner([] { EXPECT_TRUE(PostMessageW(HWND_BROADCAST, kScanDone, 0, 1)); });
+    scanner.join();
+    ASSERT_TRUE(Pump([&] { return reached == 2; }));
+    DestroyWindow(first->GetHWND());
+    DestroyWindow(second->GetHWND());
+  });
+}
+
 TEST_F(Windows, SentMessagesBlockTheSenderAndReturnTheResult) {
   uitest::RunOnUi([&] {
     TestWindow* window = NewMainWindow();
