@@ -183,7 +183,14 @@ class WindowService {
         if (!fds[1 + i].revents) continue;
         for (;;) {
           UniqueFd client(::accept4(fds[1 + i].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-          if (!client) break;
+          if (!client) {
+            if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) {
+              // Out of descriptors, say: give the process a moment instead of spinning.
+              logkit::Error("window registry: accept: {}", std::strerror(errno));
+              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            break;
+          }
           if (!PeerIsExpectedUser(client.get())) {
             logkit::Warn("window registry: a request from another user was refused");
             continue;
