@@ -13,6 +13,7 @@
 #include "platform/ui/core/values.h"
 #include "platform/ui/resource/xml_document.h"
 #include "platform/ui/resource/zip_archive.h"
+#include "platform/ui/window/backend.h"
 
 namespace ui {
 
@@ -110,6 +111,7 @@ void GlobalManager::Startup(const std::u16string& resourcePath, const CreateCont
   state.language_path = state.resource_path + AsFolder(language);
   state.create_control = callback;
   DpiManager::GetInstance()->SetAdaptDPI(adaptDpi);
+  if (adaptDpi) DpiManager::GetInstance()->SetDpi(GetWindowSystem()->Dpi());
   state.classes.clear();
   state.colors.clear();
   state.fonts.clear();

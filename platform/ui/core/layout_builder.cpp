@@ -10,6 +10,7 @@
 #include "platform/ui/control/rich_edit.h"
 #include "platform/ui/core/dpi_manager.h"
 #include "platform/ui/core/values.h"
+#include "platform/ui/nim_comp/menu.h"
 #include "platform/ui/resource/xml_document.h"
 #include "platform/ui/window/window.h"
 
@@ -42,6 +43,7 @@ std::map<std::u16string, LayoutBuilder::Factory>& Factories() {
       {u"Progress", [] { return new Progress(); }},
       {u"CircleProgress", [] { return new CircleProgress(); }},
       {u"ScrollBar", [] { return new ScrollBar(); }},
+      {u"MenuElement", [] { return new nim_comp::CMenuElementUI(); }},
   };
   return factories;
 }

@@ -20,6 +20,7 @@ class NullWindowSystem : public WindowSystem {
   std::unique_ptr<WindowBackend> CreateBackend(Window*) override { return std::make_unique<NullBackend>(); }
   UiRect WorkArea(const CPoint&) override { return UiRect(0, 0, 1920, 1040); }
   CPoint CursorPos() override { return cursor; }
+  int Dpi() override { return 96; }
   CPoint cursor;
 };
 

@@ -35,6 +35,8 @@ class WindowSystem {
   // none does).
   virtual UiRect WorkArea(const CPoint& point) = 0;
   virtual CPoint CursorPos() = 0;
+  // The display's resolution in dots per inch (96 at 100 %).
+  virtual int Dpi() = 0;
 };
 
 // The installed window system; a display-less one when none was installed.

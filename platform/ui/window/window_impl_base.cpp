@@ -78,12 +78,17 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     return -1;
   }
   AttachRoot(root);
-  registered_class_ = GetWindowClassName();
-  registered_id_ = GetWindowId();
-  registered_ = nim_comp::WindowsManager::GetInstance()->RegisterWindow(registered_class_, registered_id_, this);
+  RegisterInManager();
   HookStandardButtons();
   InitWindow();
   return 0;
+}
+
+void WindowImplBase::RegisterInManager() {
+  if (registered_) return;
+  registered_class_ = GetWindowClassName();
+  registered_id_ = GetWindowId();
+  registered_ = nim_comp::WindowsManager::GetInstance()->RegisterWindow(registered_class_, registered_id_, this);
 }
 
 void WindowImplBase::HookStandardButtons() {

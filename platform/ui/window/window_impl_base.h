@@ -44,6 +44,11 @@ class WindowImplBase : public Window, public IUIMessageFilter {
   // The close code of the last WM_CLOSE (Close's nRet).
   UINT GetCloseCode() const { return close_code_; }
 
+ protected:
+  // Enters the window in the windows manager under (class name, id); undone
+  // when the window is destroyed.
+  void RegisterInManager();
+
  private:
   void HookStandardButtons();
   void Unregister();

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/os/last_error.h"
+#include "platform/ui/core/values.h"
+#include "platform/ui/nim_comp/menu.h"
+#include "platform/ui/nim_comp/toast.h"
 #include "platform/ui/nim_comp/windows_manager.h"
 #include "tests/platform/ui/ui_test_support.h"
 
@@ -352,6 +355,67 @@ TEST_F(Windows, QuitEndsTheUiLoopAfterTheCurrentTask) {
   });
   EXPECT_EQ(trace, std::vector<std::string>{"quitting task ends"});
   EXPECT_FALSE(nbase::ThreadManager::PostTask(uitest::kUiThreadId, [] {}));
+}
+
+class Components : public ::testing::Test {
+ protected:
+  void SetUp() override { uitest::StartKit(); }
+  void TearDown() override { uitest::StopKit(); }
+};
+
+TEST_F(Components, MenuRowsClickThenTheMenuCloses) {
+  uitest::RunOnUi([&] {
+    TestWindow* main = NewMainWindow(u"MenuOwner");
+    main->ShowWindow(true, true);
+    auto* menu = new nim_comp::CMenuWnd(main->GetHWND());
+    menu->Init(u"menu/menu.xml", ui::CPoint(1850, 100));
+    HWND hwnd = menu->GetHWND();
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_EQ(GetForegroundWindow(), hwnd);
+    // 120 wide, three visible rows of 30; moved left to stay on the screen.
+    EXPECT_EQ(menu->GetWindowRect(), ui::UiRect(1800, 100, 1920, 190));
+    ui::Control* website = menu->FindControl(u"website");
+    ASSERT_TRUE(website);
+    EXPECT_EQ(website->GetPos(), ui::UiRect(0, 60, 120, 90));
+    EXPECT_FALSE(menu->FindControl(u"about")->IsVisible());
+    std::vector<std::string> clicked;
+    for (const char16_t* name : {u"setting", u"help", u"website"}) {
+      menu->FindControl(name)->AttachClick([&clicked, name](ui::EventArgs* args) {
+        clicked.push_back(ui::U8(name) + ":" + std::to_string(args->Type));
+        return true;
+      });
+    }
+    uitest::Click(menu, website);
+    EXPECT_EQ(clicked, std::vector<std::string>{"website:41"});
+    ASSERT_TRUE(Pump([&] { return !IsWindow(hwnd); }));
+
+    // Losing the activation closes a menu too.
+    auto* second = new nim_comp::CMenuWnd(main->GetHWND());
+    second->Init(u"menu/menu.xml", ui::CPoint(10, 10));
+    HWND second_hwnd = second->GetHWND();
+    SetForegroundWindow(main->GetHWND());
+    ASSERT_TRUE(Pump([&] { return !IsWindow(second_hwnd); }));
+    DestroyWindow(main->GetHWND());
+  });
+}
+
+TEST_F(Components, ToastClosesItselfAfterItsTime) {
+  uitest::RunOnUi([&] {
+    TestWindow* main = NewMainWindow(u"ToastOwner");
+    main->ShowWindow(true, true);
+    nim_comp::Toast::ShowToast(u"页面发来的一段较长的提示文字，需要折行显示在小窗口里面", 50, main->GetHWND());
+    auto toasts = nim_comp::WindowsManager::GetInstance()->GetWindowsByClassName(u"Toast");
+    ASSERT_EQ(toasts.size(), 1u);
+    HWND hwnd = toasts[0]->GetHWND();
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_EQ(GetForegroundWindow(), main->GetHWND()) << "a toast takes no focus";
+    ui::UiRect rect = toasts[0]->GetWindowRect();
+    EXPECT_LE(rect.GetWidth(), 352);
+    EXPECT_GT(rect.GetHeight(), 40) << "long texts wrap";
+    ASSERT_TRUE(Pump([&] { return !IsWindow(hwnd); }));
+    DestroyWindow(main->GetHWND());
+  });
 }
 
 }  // namespace

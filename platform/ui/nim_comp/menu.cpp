@@ -1,0 +1,50 @@
+#include "platform/ui/nim_comp/menu.h"
+
+#include "platform/log/log.h"
+#include "platform/ui/core/values.h"
+#include "platform/ui/window/backend.h"
+
+namespace nim_comp {
+
+void CMenuElementUI::Activate() {
+  ui::EventDispatchScope scope;
+  ui::Window* window = GetWindow();
+  SendEvent(ui::kEventClick);
+  if (window && window->IsWindow()) window->Close();
+}
+
+CMenuWnd::CMenuWnd(HWND hOwner) : owner_hwnd_(hOwner) {}
+
+void CMenuWnd::Init(const std::u16string& xmlPath, ui::CPoint anchor, PopupPosType pos) {
+  std::u16string path = xmlPath;
+  for (char16_t& c : path)
+    if (c == u'\\') c = u'/';
+  size_t slash = path.find_last_of(u'/');
+  folder_ = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+  file_ = slash == std::u16string::npos ? path : path.substr(slash + 1);
+  if (!Create(owner_hwnd_, u"", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, true)) {
+    logkit::Error("menu {}: cannot be made", ui::U8(xmlPath));
+    return;
+  }
+  ui::UiRect work = ui::GetWindowSystem()->WorkArea(anchor);
+  ui::UiSize size = GetRoot()->EstimateSize(ui::UiSize(work.GetWidth(), work.GetHeight()));
+  if (size.cx <= 0 || size.cy <= 0) size = ui::UiSize(GetWindowRect().GetWidth(), GetWindowRect().GetHeight());
+  int x = anchor.x, y = anchor.y;
+  if (pos == PopupPosType::LeftBottom || pos == PopupPosType::LeftTop) x -= size.cx;
+  if (pos == PopupPosType::RightTop || pos == PopupPosType::LeftTop) y -= size.cy;
+  x = std::max(work.left, std::min(x, work.right - size.cx));
+  y = std::max(work.top, std::min(y, work.bottom - size.cy));
+  SetPos(ui::UiRect(x, y, x + size.cx, y + size.cy), false, SWP_NOZORDER, nullptr, true);
+  ShowWindow(true, true);
+}
+
+LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  // Losing activation or Escape closes the menu.
+  if (uMsg == WM_KILLFOCUS || (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE)) {
+    Close();
+    return 0;
+  }
+  return ui::WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+}
+
+}  // namespace nim_comp
