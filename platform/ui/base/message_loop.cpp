@@ -40,6 +40,8 @@ MessageLoop::MessageLoop(Type type) : type_(type) {
   source_ = g_source_new(&LoopSourceFuncs::funcs, sizeof(LoopSource));
   reinterpret_cast<LoopSource*>(source_)->loop = this;
   g_source_set_priority(source_, G_PRIORITY_DEFAULT);
+  // A nested loop (a modal dialog inside a task) serves urgent tasks only.
+  g_source_set_can_recurse(source_, TRUE);
   g_source_attach(source_, context_);
 }
 
@@ -77,9 +79,13 @@ bool MessageLoop::PostUrgentTask(StdClosure task) { return Enqueue(std::move(tas
 
 bool MessageLoop::Ready(int* timeout_ms) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (quit_requested_ || !urgent_.empty() || !ready_.empty()) {
+  if ((quit_requested_ && depth_ == 0) || !urgent_.empty() || (depth_ == 0 && !ready_.empty())) {
     *timeout_ms = 0;
     return true;
+  }
+  if (depth_ > 0) {
+    *timeout_ms = -1;
+    return false;
   }
   if (delayed_.empty()) {
     *timeout_ms = -1;
@@ -98,7 +104,7 @@ void MessageLoop::DispatchOne() {
   StdClosure task;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (quit_requested_) {
+    if (quit_requested_ && depth_ == 0) {
       // Also catches a Quit that came before g_main_loop_run started.
       g_main_loop_quit(loop_);
       return;
@@ -111,12 +117,17 @@ void MessageLoop::DispatchOne() {
     if (!urgent_.empty()) {
       task = std::move(urgent_.front());
       urgent_.pop_front();
-    } else if (!ready_.empty()) {
+    } else if (depth_ == 0 && !ready_.empty()) {
       task = std::move(ready_.front());
       ready_.pop_front();
     }
+    if (task) ++depth_;
   }
-  if (task) task();
+  if (!task) return;
+  task();
+  task = nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
+  --depth_;
 }
 
 void MessageLoop::Run() {

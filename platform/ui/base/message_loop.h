@@ -1,7 +1,9 @@
 // A task queue served by a GLib main loop. The UI loop runs on the default
 // GMainContext, so GTK and WebKitGTK share it; other loops own a context of
 // their own. Tasks run one at a time in posting order (delayed tasks by due
-// time, then posting order); a task never runs inside another one.
+// time, then posting order); a task never runs inside another one: a loop
+// run inside a task (a modal dialog) serves only urgent tasks, the calls
+// whose senders wait.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +65,7 @@ class MessageLoop {
   mutable std::mutex mutex_;
   bool closed_ = false;
   bool quit_requested_ = false;
+  int depth_ = 0;  // tasks running on the loop's thread, nested ones included
   uint64_t sequence_ = 0;
   std::deque<StdClosure> urgent_;
   std::deque<StdClosure> ready_;

@@ -124,6 +124,33 @@ TEST_F(Windows, SentMessagesBlockTheSenderAndReturnTheResult) {
   });
 }
 
+TEST_F(Windows, ALoopInsideATaskServesSendsButNotPosts) {
+  uitest::RunOnUi([&] {
+    TestWindow* window = NewMainWindow();
+    HWND hwnd = window->GetHWND();
+    window->on_message = [&](UINT msg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+      handled = msg == kMsgAsk;
+      return static_cast<LRESULT>(wParam + 1);
+    };
+    std::vector<std::string> trace;
+    bool done = false;
+    nbase::ThreadManager::PostTask(uitest::kUiThreadId, [&] {
+      // As a modal dialog does: a loop of its own inside a task.
+      nbase::ThreadManager::PostTask(uitest::kUiThreadId, [&] { trace.push_back("posted task"); });
+      std::atomic<LRESULT> answer{0};
+      std::thread sender([&] { answer = SendMessageW(hwnd, kMsgAsk, 6, 0); });
+      EXPECT_TRUE(Pump([&] { return answer.load() != 0; }));
+      sender.join();
+      EXPECT_EQ(answer, 7);
+      trace.push_back("modal loop ends");
+      done = true;
+    });
+    ASSERT_TRUE(Pump([&] { return done && trace.size() == 2; }));
+    EXPECT_EQ(trace, (std::vector<std::string>{"modal loop ends", "posted task"}));
+    DestroyWindow(hwnd);
+  });
+}
+
 TEST_F(Windows, MessagesToADestroyedWindowAreDroppedAndReported) {
   uitest::RunOnUi([&] {
     TestWindow* window = NewMainWindow();
