@@ -12,9 +12,10 @@
 namespace ui {
 namespace {
 
-int dispatch_depth = 0;
+// Per thread: controls belong to the thread that dispatches their events.
+thread_local int dispatch_depth = 0;
 std::vector<Control*>& DeferredDeletes() {
-  static std::vector<Control*> list;
+  thread_local std::vector<Control*> list;
   return list;
 }
 

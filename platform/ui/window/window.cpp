@@ -87,8 +87,10 @@ HWND Window::Create(HWND hwndParent, const char16_t* pstrName, DWORD dwStyle, DW
   backend_->SetTitle(title_);
   backend_->SetStyles(style_, ex_style_);
   if (!rc.IsZero()) SetRect(rc);
+  // InitWindow may destroy the window, and the object with it.
+  auto alive = GetWeakFlag();
   LRESULT created = Dispatch(WM_CREATE, 0, 0);
-  if (destroyed_) return nullptr;
+  if (alive.expired() || destroyed_) return nullptr;
   if (created == -1) {
     logkit::Error("window {}: WM_CREATE failed", U8(title_));
     DestroyNow();
@@ -120,8 +122,9 @@ void Window::ShowWindow(bool bShow, bool bTakeFocus) {
     visible_ = bShow;
     backend_->Show(bShow, bShow && bTakeFocus);
     WindowRegistry::SetVisible(hwnd_, bShow);
+    auto alive = GetWeakFlag();
     Dispatch(WM_SHOWWINDOW, bShow ? TRUE : FALSE, 0);
-    if (destroyed_) return;
+    if (alive.expired() || destroyed_) return;
   }
   if (visible_ && bTakeFocus && bShow) {
     ChangeForeground(this);
@@ -598,7 +601,6 @@ bool Window::SetTimer(UINT_PTR id, UINT ms) {
   // Each tick schedules the next before it is delivered, so a handler that
   // kills or resets the timer is seen at the next tick.
   auto tick = std::make_shared<std::function<void()>>();
-  std::weak_ptr<std::function<void()>> weak_tick = tick;
   *tick = [hwnd, id, generation, ms, tick_ref = std::weak_ptr<std::function<void()>>(tick)]() {
     Window* window = FromHWND(hwnd);
     if (!window) return;
@@ -609,7 +611,6 @@ bool Window::SetTimer(UINT_PTR id, UINT ms) {
     }
     window->Dispatch(WM_TIMER, id, 0);
   };
-  (void)weak_tick;
   return loop_->PostDelayedTask([tick] { (*tick)(); }, nbase::TimeDelta::FromMilliseconds(ms));
 }
 

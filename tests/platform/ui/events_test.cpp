@@ -295,6 +295,51 @@ TEST_F(Events, RowsSeeThePointerOverTheirChildrenAndSelectOnClicks) {
   });
 }
 
+TEST_F(Events, DoubleClicksAndTheWheelReachRowsAndLists) {
+  WithMainWindow([&](TestWindow* window) {
+    auto* list = dynamic_cast<ui::ListBox*>(window->FindControl(u"list"));
+    std::vector<ui::ListContainerElement*> rows;
+    for (int i = 0; i < 12; ++i) {
+      auto* row = new ui::ListContainerElement();
+      ui::GlobalManager::FillBoxWithCache(row, u"test/row.xml");
+      list->Add(row);
+      rows.push_back(row);
+    }
+    Trace trace;
+    rows[0]->AttachDoubleClick([&](ui::EventArgs* args) {
+      trace.lines.push_back("double:" + std::to_string(args->Type));
+      return true;
+    });
+    HWND hwnd = window->GetHWND();
+    SendMessageW(hwnd, WM_LBUTTONDBLCLK, 0, uitest::CenterOf(rows[0]->FindSubControl(u"label_name")));
+    EXPECT_EQ(trace.lines, std::vector<std::string>{"double:19"});
+
+    // Twelve rows of 60 run past the list's view; the wheel moves the view.
+    int view = list->GetPos().GetHeight();
+    EXPECT_EQ(list->GetScrollRange(), 12 * 60 - view);
+    int top = rows[0]->GetPos().top;
+    uitest::MoveTo(hwnd, uitest::CenterOf(rows[1]));
+    SendMessageW(hwnd, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(-WHEEL_DELTA)) << 16, 0);
+    EXPECT_EQ(list->GetScrollPos(), 40);
+    EXPECT_EQ(rows[0]->GetPos().top, top - 40);
+    list->SetScrollPos(100000);
+    EXPECT_EQ(list->GetScrollPos(), list->GetScrollRange());
+    list->SelectItem(0);
+    EXPECT_EQ(list->GetScrollPos(), 0) << "selecting brings the row into view";
+  });
+}
+
+TEST_F(Events, AWindowMayGoInsideItsInitWindow) {
+  uitest::RunOnUi([&] {
+    auto* window = new TestWindow(u"test", u"main.xml");
+    bool deleted = false;
+    window->on_deleted = [&] { deleted = true; };
+    window->on_init = [](TestWindow* w) { DestroyWindow(w->GetHWND()); };
+    EXPECT_EQ(window->Create(nullptr, u"测试", WS_POPUP | WS_VISIBLE, 0), nullptr);
+    EXPECT_TRUE(deleted);
+  });
+}
+
 TEST_F(Events, ARowMayRemoveItselfInItsOwnCallback) {
   WithMainWindow([&](TestWindow* window) {
     auto* list = dynamic_cast<ui::ListBox*>(window->FindControl(u"list"));
