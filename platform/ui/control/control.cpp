@@ -209,8 +209,13 @@ UiSize Control::EstimateContent(UiSize available) {
                 text.cy + text_padding_.top + text_padding_.bottom);
 }
 
+thread_local std::u16string building_folder;
+
+Control::LayoutScope::LayoutScope(const std::u16string& folder) : saved_(building_folder) { building_folder = folder; }
+Control::LayoutScope::~LayoutScope() { building_folder = saved_; }
+
 std::u16string Control::ImageBase() const {
-  return layout_folder_.empty() ? GlobalManager::GetThemePath() : layout_folder_;
+  return building_folder.empty() ? GlobalManager::GetThemePath() : building_folder;
 }
 
 uint32_t Control::ResolveColor(const std::u16string& color) const { return GlobalManager::ParseColor(color); }

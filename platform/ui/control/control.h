@@ -173,9 +173,21 @@ class Control : public virtual nbase::SupportWeakCallback {
   // The deepest visible control under a point (mouse-disabled controls let
   // it through to what lies below or around them).
   virtual Control* FindControlAt(const CPoint& point);
-  // The layout folder relative image names start from.
+  // The folder of the layout the control was built from.
   void SetLayoutFolder(const std::u16string& folder) { layout_folder_ = folder; }
   std::u16string GetLayoutFolder() const { return layout_folder_; }
+  // While a layout file's attributes are applied, relative image names start
+  // from its folder; images set by code start from the theme folder.
+  class LayoutScope {
+   public:
+    explicit LayoutScope(const std::u16string& folder);
+    ~LayoutScope();
+    LayoutScope(const LayoutScope&) = delete;
+    LayoutScope& operator=(const LayoutScope&) = delete;
+
+   private:
+    std::u16string saved_;
+  };
   // Kit internal: the control left its box; deletion waits for dispatch.
   // This control or one of its boxes was removed from the tree.
   bool IsRemoved() const;

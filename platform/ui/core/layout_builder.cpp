@@ -105,7 +105,10 @@ Control* LayoutBuilder::BuildElement(const XmlElement& element, const std::u16st
     return nullptr;
   }
   control->SetLayoutFolder(folder);
-  ApplyAttributes(control, element);
+  {
+    Control::LayoutScope scope(folder);
+    ApplyAttributes(control, element);
+  }
   if (auto* box = dynamic_cast<Box*>(control)) {
     BuildChildren(box, element, folder, cb);
   } else if (!element.children.empty()) {
@@ -188,7 +191,10 @@ void LayoutBuilder::FillBox(Box* box, const XmlElement& top, const std::u16strin
   else if (element->name == u"HBox") box->SetLayoutKind(LayoutKind::kHorizontal);
   else if (element->name == u"TileBox") box->SetLayoutKind(LayoutKind::kTile);
   box->SetLayoutFolder(folder);
-  ApplyAttributes(box, *element);
+  {
+    Control::LayoutScope scope(folder);
+    ApplyAttributes(box, *element);
+  }
   BuildChildren(box, *element, folder, cb);
 }
 

@@ -274,7 +274,7 @@ TEST_F(SkinArchive, RowsLoadTheirOwnLayout) {
   EXPECT_TRUE(icon->IsGifPlaying());
   // Images set by code start from the theme folder.
   icon->SetBkImage(u"images/x.png");
-  EXPECT_EQ(icon->GetBkImageInfo().resolved, u"skin/themes/default/test/images/x.png");
+  EXPECT_EQ(icon->GetBkImageInfo().resolved, u"skin/themes/default/images/x.png");
 
   ui::ListBox list;
   list.Add(row);
