@@ -75,49 +75,12 @@ class CefBrowserHost : public CefBaseRefCounted {
   virtual void SetFocus(bool focus) = 0;
   virtual void WasHidden(bool hidden) = 0;
   virtual void CloseBrowser(bool force_close) = 0;
+  virtual void StartDownload(const CefString& url) = 0;
+  // Developer tools in a window of their own ("cef_devtools", 900 x 700).
+  virtual void ShowDevTools(const CefWindowInfo& window_info, CefRefPtr<CefClient> client,
+                            const CefBrowserSettings& settings, const POINT& inspect_element_at) = 0;
+  virtual void CloseDevTools() = 0;
+  virtual bool HasDevTools() = 0;
 };
 
-enum cef_transition_type_t { TT_LINK = 0, TT_EXPLICIT = 1, TT_AUTO_SUBFRAME = 3 };
-enum cef_termination_status_t { TS_ABNORMAL_TERMINATION, TS_PROCESS_WAS_KILLED, TS_PROCESS_CRASHED, TS_PROCESS_OOM };
-
-class CefLifeSpanHandler : public CefBaseRefCounted {
- public:
-  virtual void OnAfterCreated(CefRefPtr<CefBrowser>) {}
-  virtual bool DoClose(CefRefPtr<CefBrowser>) { return false; }
-  virtual void OnBeforeClose(CefRefPtr<CefBrowser>) {}
-};
-
-class CefLoadHandler : public CefBaseRefCounted {
- public:
-  virtual void OnLoadingStateChange(CefRefPtr<CefBrowser>, bool /*is_loading*/, bool /*can_go_back*/,
-                                    bool /*can_go_forward*/) {}
-  virtual void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_transition_type_t) {}
-  virtual void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int /*http_status_code*/) {}
-  virtual void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int /*error_code*/,
-                           const CefString& /*error_text*/, const CefString& /*failed_url*/) {}
-};
-
-class CefDisplayHandler : public CefBaseRefCounted {
- public:
-  virtual void OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&) {}
-  virtual void OnTitleChange(CefRefPtr<CefBrowser>, const CefString&) {}
-};
-
-class CefRequestHandler : public CefBaseRefCounted {
- public:
-  virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, cef_termination_status_t) {}
-};
-
-class CefClient : public CefBaseRefCounted {
- public:
-  virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
-  virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }
-  virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
-  virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
-  // Inside the WebKit signal; `frame` is the browser's main frame. The
-  // sending frame's URL is on the message (GetSenderURL).
-  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefProcessId,
-                                        CefRefPtr<CefProcessMessage>) {
-    return false;
-  }
-};
+#include "platform/cef/cef_handlers.h"

@@ -57,6 +57,7 @@ class HttpsServer {
     server_ = std::make_unique<httplib::SSLServer>(cert_path_.c_str(), key_path_.c_str());
     server_->set_mount_point("/", folder);
     server_->set_file_extension_and_mimetype_mapping("html", "text/html; charset=utf-8");
+    server_->set_file_extension_and_mimetype_mapping("bin", "application/octet-stream");
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::yield();

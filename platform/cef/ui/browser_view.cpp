@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <climits>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "platform/cef/main_thread.h"
 #include "platform/cef/message_codec.h"
 #include "platform/cef/ui/child_host.h"
+#include "platform/cef/ui/devtools.h"
 #include "platform/cef/ui/engine_state.h"
+#include "platform/cef/ui/view_policies.h"
 #include "platform/log/log.h"
 
 namespace cef_layer {
@@ -81,6 +84,11 @@ class UiHost : public CefBrowserHost {
   void SetFocus(bool focus) override;
   void WasHidden(bool) override {}
   void CloseBrowser(bool force_close) override;
+  void StartDownload(const CefString& url) override;
+  void ShowDevTools(const CefWindowInfo&, CefRefPtr<CefClient> client, const CefBrowserSettings&,
+                    const POINT&) override;
+  void CloseDevTools() override;
+  bool HasDevTools() override;
 
  private:
   UiBrowser* browser_;
@@ -94,7 +102,7 @@ std::vector<CefRefPtr<CefBrowser>>& AllBrowsers() {
   return *list;
 }
 
-class UiBrowser : public CefBrowser {
+class UiBrowser : public CefBrowser, public PolicyTarget {
  public:
   UiBrowser(WebKitWebView* view, CefRefPtr<CefClient> client)
       : view_(view), client_(client), host_(new UiHost(this)), main_frame_(new UiFrame(this, true)) {
@@ -106,7 +114,19 @@ class UiBrowser : public CefBrowser {
     load_ = client_->GetLoadHandler();
     display_ = client_->GetDisplayHandler();
     request_ = client_->GetRequestHandler();
+    download_ = client_->GetDownloadHandler();
+    policies_ = {life_, request_, client_->GetJSDialogHandler(), client_->GetContextMenuHandler(),
+                 client_->GetDialogHandler()};
+    devtools_ = std::make_unique<DevTools>(view_);
   }
+
+  // PolicyTarget
+  CefRefPtr<CefBrowser> Browser() override { return alive() ? this : nullptr; }
+  const PolicyHandlers& Handlers() override { return policies_; }
+  std::string CommittedUrl() override { return committed_url_; }
+
+  CefRefPtr<CefDownloadHandler> download() const { return download_; }
+  DevTools& devtools() { return *devtools_; }
 
   CefRefPtr<CefBrowserHost> GetHost() override { return host_; }
   int GetIdentifier() override { return id_; }
@@ -138,6 +158,8 @@ class UiBrowser : public CefBrowser {
     g_signal_connect(view_, "destroy", G_CALLBACK(OnDestroy), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
     g_signal_connect(view_, "close", G_CALLBACK(OnCloseRequest), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(OnNotifyTitle), this);
+    ConnectPolicies(view_, static_cast<PolicyTarget*>(this));
   }
 
   void Load(const std::string& url) {
@@ -166,6 +188,7 @@ class UiBrowser : public CefBrowser {
   void Gone() {
     if (closed_) return;
     closed_ = true;
+    devtools_->Close();
     CefRefPtr<UiBrowser> self = this;
     QueueOnMainLoop([self] {
       if (self->life_) self->life_->OnBeforeClose(self.get());
@@ -176,6 +199,8 @@ class UiBrowser : public CefBrowser {
   }
 
   void ReleaseClient() {
+    policies_ = PolicyHandlers();
+    download_ = nullptr;
     life_ = nullptr;
     load_ = nullptr;
     display_ = nullptr;
@@ -188,6 +213,8 @@ class UiBrowser : public CefBrowser {
     ReleaseClient();
     if (view_) {
       g_signal_handlers_disconnect_by_data(view_, this);
+      g_signal_handlers_disconnect_by_data(view_, static_cast<PolicyTarget*>(this));
+      devtools_->DestroySilently();
       gtk_widget_destroy(GTK_WIDGET(view_));
       g_clear_object(&view_);
     }
@@ -317,6 +344,13 @@ class UiBrowser : public CefBrowser {
 
   static void OnDestroy(GtkWidget*, UiBrowser* self) { self->Gone(); }
 
+  static void OnNotifyTitle(WebKitWebView* view, GParamSpec*, UiBrowser* self) {
+    if (!self->display_) return;
+    std::string title = webkit_web_view_get_title(view) ? webkit_web_view_get_title(view) : "";
+    // The engine shows the URL for an untitled page.
+    self->display_->OnTitleChange(self, CefString(title.empty() ? self->committed_url_ : title));
+  }
+
   static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, UiBrowser* self) {
     self->provisional_ = false;
     cef_termination_status_t status = reason == WEBKIT_WEB_PROCESS_CRASHED            ? TS_PROCESS_CRASHED
@@ -350,6 +384,9 @@ class UiBrowser : public CefBrowser {
   CefRefPtr<CefLoadHandler> load_;
   CefRefPtr<CefDisplayHandler> display_;
   CefRefPtr<CefRequestHandler> request_;
+  CefRefPtr<CefDownloadHandler> download_;
+  PolicyHandlers policies_;
+  std::unique_ptr<DevTools> devtools_;
   CefRefPtr<UiHost> host_;
   CefRefPtr<UiFrame> main_frame_;
   int id_ = -1;
@@ -409,6 +446,14 @@ void UiHost::SetFocus(bool focus) {
   }
 }
 void UiHost::CloseBrowser(bool) { browser_->Close(); }
+void UiHost::StartDownload(const CefString& url) {
+  if (browser_->alive()) webkit_web_view_download_uri(browser_->view(), url.ToString().c_str());
+}
+void UiHost::ShowDevTools(const CefWindowInfo&, CefRefPtr<CefClient> client, const CefBrowserSettings&, const POINT&) {
+  if (browser_->alive()) browser_->devtools().Show(client);
+}
+void UiHost::CloseDevTools() { browser_->devtools().Close(); }
+bool UiHost::HasDevTools() { return browser_->devtools().IsOpen(); }
 
 }  // namespace
 
@@ -416,6 +461,18 @@ void SetChildHost(ChildHost* host) { g_host = host; }
 ChildHost& CurrentChildHost() {
   static ContainerHost fallback;
   return g_host ? *g_host : fallback;
+}
+
+CefRefPtr<CefBrowser> BrowserOfView(WebKitWebView* view) {
+  for (auto& b : AllBrowsers()) {
+    auto* ui = static_cast<UiBrowser*>(b.get());
+    if (ui->view() == view && ui->alive()) return b;
+  }
+  return nullptr;
+}
+
+CefRefPtr<CefDownloadHandler> DownloadHandlerOf(const CefRefPtr<CefBrowser>& browser) {
+  return browser ? static_cast<UiBrowser*>(browser.get())->download() : nullptr;
 }
 
 void DestroyAllViews() {

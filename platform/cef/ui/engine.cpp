@@ -177,6 +177,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
   const char* languages[] = {"zh-CN", nullptr};
   webkit_web_context_set_preferred_languages(e.context, languages);
   g_signal_connect(e.context, "initialize-web-extensions", G_CALLBACK(cef_layer::OnInitializeWebExtensions), nullptr);
+  g_signal_connect(e.context, "download-started", G_CALLBACK(cef_layer::OnDownloadStarted), nullptr);
   cef_layer::TrustConfiguredCertificate(e.context);
 
   e.settings = webkit_settings_new();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cef/cef_app.h"
+#include "platform/cef/cef_browser.h"
 
 namespace cef_layer {
 
@@ -39,5 +40,11 @@ void CookieWriteFinished();
 // Browsers still alive, destroyed without calling the program at shutdown.
 void DestroyAllViews();
 void ResetCookieManager();
+// The live browser of a view, or null.
+CefRefPtr<CefBrowser> BrowserOfView(WebKitWebView* view);
+CefRefPtr<CefDownloadHandler> DownloadHandlerOf(const CefRefPtr<CefBrowser>& browser);
+// Downloads: every one is offered to its browser's download handler and
+// dropped unless the handler continues it.
+void OnDownloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer);
 
 }  // namespace cef_layer
