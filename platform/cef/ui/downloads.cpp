@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/cef/main_thread.h"
+#include "platform/cef/ui/main_thread_object.h"
 #include "platform/cef/ui/engine_state.h"
 #include "platform/log/log.h"
 #include "platform/os/paths.h"
@@ -80,18 +81,14 @@ class BeforeCallback : public CefBeforeDownloadCallback {
 
 class ItemCallback : public CefDownloadItemCallback {
  public:
-  explicit ItemCallback(WebKitDownload* d) : d_(WEBKIT_DOWNLOAD(g_object_ref(d))) {}
-  ~ItemCallback() override {
-    auto* d = d_;
-    RunOnMainThread([d] { g_object_unref(d); });
-  }
+  explicit ItemCallback(WebKitDownload* d) : d_(d) {}
   void Cancel() override {
-    auto* d = d_;
+    auto* d = d_.get();
     RunOnMainThread([d] { webkit_download_cancel(d); });
   }
 
  private:
-  WebKitDownload* d_;
+  MainThreadObject<WebKitDownload> d_;
   IMPLEMENT_REFCOUNTING(ItemCallback);
 };
 

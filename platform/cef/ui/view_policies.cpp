@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/cef/main_thread.h"
+#include "platform/cef/ui/main_thread_object.h"
 #include "platform/log/log.h"
 
 namespace cef_layer {
@@ -230,13 +231,9 @@ gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestRes
 
 class AuthCallback : public CefAuthCallback {
  public:
-  explicit AuthCallback(WebKitAuthenticationRequest* r) : request_(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(r))) {}
-  ~AuthCallback() override {
-    auto* r = request_;
-    RunOnMainThread([r] { g_object_unref(r); });
-  }
+  explicit AuthCallback(WebKitAuthenticationRequest* r) : request_(r) {}
   void Continue(const CefString& user, const CefString& password) override {
-    auto* r = request_;
+    auto* r = request_.get();
     std::string u = user.ToString(), p = password.ToString();
     RunOnMainThread([r, u, p] {
       WebKitCredential* c = webkit_credential_new(u.c_str(), p.c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
@@ -245,12 +242,12 @@ class AuthCallback : public CefAuthCallback {
     });
   }
   void Cancel() override {
-    auto* r = request_;
+    auto* r = request_.get();
     RunOnMainThread([r] { webkit_authentication_request_cancel(r); });
   }
 
  private:
-  WebKitAuthenticationRequest* request_;
+  MainThreadObject<WebKitAuthenticationRequest> request_;
   IMPLEMENT_REFCOUNTING(AuthCallback);
 };
 
@@ -294,13 +291,9 @@ gboolean OnFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, Policy
     for (; *types; ++types) filters.emplace_back(*types);
   class Callback : public CefFileDialogCallback {
    public:
-    explicit Callback(WebKitFileChooserRequest* r) : r_(WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(r))) {}
-    ~Callback() override {
-      auto* r = r_;
-      RunOnMainThread([r] { g_object_unref(r); });
-    }
+    explicit Callback(WebKitFileChooserRequest* r) : r_(r) {}
     void Continue(int, const std::vector<CefString>& paths) override {
-      auto* r = r_;
+      auto* r = r_.get();
       std::vector<std::string> files;
       for (const auto& p : paths) files.push_back(p.ToString());
       RunOnMainThread([r, files] {
@@ -311,12 +304,12 @@ gboolean OnFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, Policy
       });
     }
     void Cancel() override {
-      auto* r = r_;
+      auto* r = r_.get();
       RunOnMainThread([r] { webkit_file_chooser_request_cancel(r); });
     }
 
    private:
-    WebKitFileChooserRequest* r_;
+    MainThreadObject<WebKitFileChooserRequest> r_;
     IMPLEMENT_REFCOUNTING(Callback);
   };
   CefRefPtr<CefFileDialogCallback> cb = new Callback(request);
