@@ -8,6 +8,9 @@ namespace nbase {
 namespace {
 
 int64_t NowMs() { return g_get_monotonic_time() / 1000; }
+// Due times keep microseconds: a due time truncated to milliseconds would let
+// a delayed task run up to a millisecond before its delay has passed.
+int64_t NowUs() { return g_get_monotonic_time(); }
 
 struct LoopSource {
   GSource base;
@@ -60,7 +63,7 @@ bool MessageLoop::Enqueue(StdClosure task, int64_t delay_ms, bool urgent) {
     if (urgent) {
       urgent_.push_back(std::move(task));
     } else if (delay_ms > 0) {
-      delayed_.emplace(std::make_pair(NowMs() + delay_ms, sequence_++), std::move(task));
+      delayed_.emplace(std::make_pair(NowUs() + delay_ms * 1000, sequence_++), std::move(task));
     } else {
       ready_.push_back(std::move(task));
     }
@@ -91,12 +94,12 @@ bool MessageLoop::Ready(int* timeout_ms) {
     *timeout_ms = -1;
     return false;
   }
-  int64_t wait = delayed_.begin()->first.first - NowMs();
-  if (wait <= 0) {
+  int64_t wait_us = delayed_.begin()->first.first - NowUs();
+  if (wait_us <= 0) {
     *timeout_ms = 0;
     return true;
   }
-  *timeout_ms = static_cast<int>(wait);
+  *timeout_ms = static_cast<int>((wait_us + 999) / 1000);
   return false;
 }
 
@@ -109,7 +112,7 @@ void MessageLoop::DispatchOne() {
       g_main_loop_quit(loop_);
       return;
     }
-    int64_t now = NowMs();
+    int64_t now = NowUs();
     while (!delayed_.empty() && delayed_.begin()->first.first <= now) {
       ready_.push_back(std::move(delayed_.begin()->second));
       delayed_.erase(delayed_.begin());

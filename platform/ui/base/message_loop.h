@@ -69,7 +69,7 @@ class MessageLoop {
   uint64_t sequence_ = 0;
   std::deque<StdClosure> urgent_;
   std::deque<StdClosure> ready_;
-  std::map<std::pair<int64_t, uint64_t>, StdClosure> delayed_;
+  std::map<std::pair<int64_t, uint64_t>, StdClosure> delayed_;  // (due time in µs, sequence)
 };
 
 }  // namespace nbase
