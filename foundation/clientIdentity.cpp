@@ -93,6 +93,8 @@ void CServerApi::LoadServiceSettings() {
   services.api_base_url = os::Utf16ToUtf8(ReadIniString(ini_path_, u"services", u"api", 1024));
   if (services.api_base_url.empty()) services.api_base_url = kDefaultApiBaseUrl;
   services.ca_file = os::Utf16ToAnsi(ReadIniString(ini_path_, u"services", u"ca_file", 1024));
+  services.catalogue_base_url = os::Utf16ToUtf8(ReadIniString(ini_path_, u"services", u"catalogue", 1024));
+  if (services.catalogue_base_url.empty()) services.catalogue_base_url = kDefaultApiBaseUrl;
   services.public_key = PemOfKeyBody(os::Utf16ToUtf8(ReadIniString(ini_path_, u"services", u"api_public_key", 1024)));
   if (services.public_key.empty()) logkit::Warn("identity: no [services] api_public_key in the product ini");
   SetServices(std::move(services));

@@ -18,6 +18,7 @@ struct ServiceSettings {
   std::string api_base_url;  // scheme, host and port of the signed API
   std::string ca_file;       // Windows path of the trusted certificates; empty: system store
   std::string public_key;    // PEM text of the server's 1024-bit RSA public key
+  std::string catalogue_base_url;  // scheme, host and port of the catalogue site and its JSON services
 };
 
 // The host path libcurl is given for a CA-file setting (a Windows path in

@@ -1,5 +1,5 @@
 // A local catalogue server for one test, with the process-wide CServerApi
-// pointed at it.
+// (signed API and catalogue) pointed at it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@ namespace testsupport {
 
 inline void PointServerApiAt(const CatalogueServer& server) {
   CServerApi& api = CServerApi::Get();
-  api.SetServices({server.base_url(), os::Utf16ToAnsi(os::WindowsPath(server.ca_file())), server.public_key_pem()});
+  api.SetServices({server.base_url(), os::Utf16ToAnsi(os::WindowsPath(server.ca_file())), server.public_key_pem(),
+                   server.base_url()});
   api.soft_id = 1025;
   api.version = 100;
   api.channel = 3;

@@ -17,6 +17,9 @@ namespace {
 void RegisterAllRoutes(httplib::Server& server, ServerContext& context) {
   RegisterSignedApiRoutes(server, context);
   RegisterTestSupportRoutes(server, context);
+  RegisterSoftInfoRoutes(server, context);
+  RegisterSoftSearchRoutes(server, context);
+  RegisterSoftErrorReportRoutes(server, context);
   RegisterStaticRoutes(server, context);
 }
 

@@ -14,6 +14,12 @@ void RegisterSignedApiRoutes(httplib::Server& server, ServerContext& context);
 // Endpoints for tests of the HTTP client: /_test/status/<code>,
 // /_test/redirect/<hops>, /_test/echo (POST).
 void RegisterTestSupportRoutes(httplib::Server& server, ServerContext& context);
+// The catalogue's JSON services on the demo catalogue, one file each:
+// /vantleDown/GetSoftInfo.jhtml, /vantleDown/GetSoftSearchItems.jhtml and
+// /vantleDown/reportTarnSoftError.jhtml.
+void RegisterSoftInfoRoutes(httplib::Server& server, ServerContext& context);
+void RegisterSoftSearchRoutes(httplib::Server& server, ServerContext& context);
+void RegisterSoftErrorReportRoutes(httplib::Server& server, ServerContext& context);
 // The demo catalogue's static files, served from the demo folder at "/"
 // (registered last: explicit routes win).
 void RegisterStaticRoutes(httplib::Server& server, ServerContext& context);

@@ -1,6 +1,5 @@
 #include <httplib.h>
 
-#include <ctime>
 #include <functional>
 
 #include "foundation/jsoncppRead.h"
@@ -9,17 +8,9 @@
 #include "tools/catalogue-server/routes.h"
 #include "tools/catalogue-server/server_context.h"
 #include "tools/catalogue-server/signed_codec.h"
+#include "tools/catalogue-server/utc_time.h"
 
 namespace {
-
-std::string UtcNow(const char* format) {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, format, &parts);
-  return text;
-}
 
 void Refuse(httplib::Response& response, int status, const std::string& why) {
   Json::Value reply;
@@ -35,7 +26,7 @@ std::string FromAnsi(const std::string& text) { return os::Utf16ToUtf8(os::AnsiT
 Json::Value RecordOf(const std::string& service, const SignedRequest& request) {
   Json::Value record;
   record["service"] = service;
-  record["received"] = UtcNow("%Y-%m-%dT%H:%M:%SZ");
+  record["received"] = RecordTime();
   record["flags"] = request.flags;
   Json::Value fields(Json::objectValue);
   for (const auto& [key, value] : request.fields) fields[FromAnsi(key)] = FromAnsi(value);
