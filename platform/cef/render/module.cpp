@@ -18,6 +18,8 @@ namespace cef_layer {
 namespace {
 
 class RenderBrowser;
+void SendLayerMessage(WebKitWebPage* page, const char* what, GVariant* tuple, const std::string& url, bool main_frame,
+                      int64_t frame_id);
 
 class RenderFrame : public CefFrame {
  public:
@@ -54,6 +56,10 @@ class RenderFrame : public CefFrame {
   }
   WebKitFrame* frame() const { return frame_; }
   CefRefPtr<CefV8Context>& context() { return context_; }
+  // Whether a document of this frame has been reported yet: a sub-frame's
+  // first document at about:blank is its initial empty document, which the
+  // engine does not report as a load.
+  bool reported_document = false;
 
  private:
   ~RenderFrame() override { Unbind(); }
@@ -132,6 +138,8 @@ class RenderBrowser : public CefBrowser {
   void FrameGone(RenderFrame* frame) {
     CefRefPtr<RenderFrame> keep = frame;
     ReleaseContextOf(keep);
+    if (page_ && !frame->IsMain())
+      SendLayerMessage(page_, "FrameGone", g_variant_new_tuple(nullptr, 0), std::string(), false, frame->GetIdentifier());
     if (!frame->IsMain()) frames_.erase(frame->GetIdentifier());
   }
 
@@ -181,9 +189,100 @@ void RenderFrame::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMe
   webkit_web_page_send_message_to_view(browser_->page(), m, nullptr, nullptr, nullptr);
 }
 
+void SendLayerMessage(WebKitWebPage* page, const char* what, GVariant* tuple, const std::string& url, bool main_frame,
+                      int64_t frame_id) {
+  std::string name = std::string(kLayerMessagePrefix) + what;
+  GVariant* params = WrapWithSender(tuple, url, main_frame, static_cast<std::uint64_t>(frame_id));
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(name.c_str(), params), nullptr, nullptr, nullptr);
+}
+
+std::string UriOf(WebKitFrame* frame) {
+  const char* uri = frame ? webkit_frame_get_uri(frame) : nullptr;
+  return uri ? uri : "";
+}
+
+// The layer's own script world, invisible to pages: its listeners report a
+// frame's load and its page's going away.
+WebKitScriptWorld* PrivateWorld() {
+  static WebKitScriptWorld* world = webkit_script_world_new_with_name("cef-layer");
+  return world;
+}
+
 RenderBrowser* BrowserOf(WebKitWebPage* page) {
   auto it = M().browsers.find(webkit_web_page_get_id(page));
   return it == M().browsers.end() ? nullptr : static_cast<RenderBrowser*>(it->second.get());
+}
+
+struct FrameKey {
+  guint64 page_id;
+  int64_t frame_id;
+};
+void FreeKey(gpointer key) { delete static_cast<FrameKey*>(key); }
+
+// A private-world native: (page id, frame id) of its document's frame.
+CefRefPtr<RenderFrame> FrameOfKey(const FrameKey* key, RenderBrowser** browser_out) {
+  auto it = M().browsers.find(key->page_id);
+  if (it == M().browsers.end()) return nullptr;
+  auto* browser = static_cast<RenderBrowser*>(it->second.get());
+  *browser_out = browser;
+  CefRefPtr<CefFrame> f = browser->GetFrame(key->frame_id);
+  return f ? static_cast<RenderFrame*>(f.get()) : nullptr;
+}
+
+void OnFrameLoaded(FrameKey* key) {
+  RenderBrowser* browser = nullptr;
+  CefRefPtr<RenderFrame> f = FrameOfKey(key, &browser);
+  if (!f || !browser->page() || f->IsMain()) return;
+  SendLayerMessage(browser->page(), "FrameLoadEnd", g_variant_new_tuple(nullptr, 0), UriOf(f->frame()), false,
+                   f->GetIdentifier());
+}
+
+void OnFramePageHide(FrameKey* key) {
+  RenderBrowser* browser = nullptr;
+  CefRefPtr<RenderFrame> f = FrameOfKey(key, &browser);
+  if (f) browser->ReleaseContextOf(f);
+}
+
+constexpr const char* kPrivateScript =
+    "(function(loaded, hidden) {\n"
+    "  if (document.readyState === 'complete') loaded();\n"
+    "  else window.addEventListener('load', function() { loaded(); });\n"
+    "  window.addEventListener('pagehide', function() { hidden(); });\n"
+    "})";
+
+void OnPrivateWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  RenderBrowser* browser = BrowserOf(page);
+  if (!browser) return;
+  CefRefPtr<CefBrowser> keep = browser;
+  CefRefPtr<RenderFrame> f = browser->FrameFor(frame);
+  std::string uri = UriOf(frame);
+  bool initial_empty = !f->IsMain() && !f->reported_document && (uri.empty() || uri == "about:blank");
+  f->reported_document = true;
+  if (!initial_empty) {
+    // Main-frame documents only tell the UI side the main frame's identifier;
+    // its load events come from the UI process.
+    SendLayerMessage(page, "FrameLoadStart", g_variant_new_tuple(nullptr, 0), uri, f->IsMain(), f->GetIdentifier());
+  }
+  JSCContext* js = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* fn = jsc_context_evaluate(js, kPrivateScript, -1);
+  auto make = [&](void (*callback)(FrameKey*)) {
+    auto* key = new FrameKey{webkit_web_page_get_id(page), f->GetIdentifier()};
+    return jsc_value_new_function(js, nullptr, G_CALLBACK(callback), key, FreeKey, G_TYPE_NONE, 0);
+  };
+  JSCValue* loaded = make(OnFrameLoaded);
+  JSCValue* hidden = make(OnFramePageHide);
+  if (fn && jsc_value_is_function(fn)) {
+    JSCValue* r = jsc_value_function_call(fn, JSC_TYPE_VALUE, loaded, JSC_TYPE_VALUE, hidden, G_TYPE_NONE);
+    g_clear_object(&r);
+  }
+  if (JSCException* e = jsc_context_get_exception(js)) {
+    logkit::Warn("engine: the layer's frame script threw: {}", jsc_exception_get_message(e));
+    jsc_context_clear_exception(js);
+  }
+  g_clear_object(&loaded);
+  g_clear_object(&hidden);
+  g_clear_object(&fn);
+  g_object_unref(js);
 }
 
 void OnWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -203,14 +302,11 @@ void OnWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame*
     handler->OnContextCreated(browser, f.get(), context);
     context->Exit();
   }
-  if (f->IsMain()) {
-    // Tells the UI side the main frame's identifier.
-    const char* uri = webkit_frame_get_uri(frame);
-    GVariant* params = WrapWithSender(g_variant_new_tuple(nullptr, 0), uri ? uri : "", true,
-                                      static_cast<std::uint64_t>(f->GetIdentifier()));
-    std::string name = std::string(kLayerMessagePrefix) + "FrameLoadStart";
-    webkit_web_page_send_message_to_view(page, webkit_user_message_new(name.c_str(), params), nullptr, nullptr,
-                                         nullptr);
+  // The private world's window proxy, made once per frame, has the layer's
+  // listeners installed for this and every later document of the frame.
+  if (!f->reported_document) {
+    JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, PrivateWorld());
+    g_object_unref(own);
   }
 }
 
@@ -219,12 +315,25 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
   if (!browser) return TRUE;
   CefRefPtr<CefBrowser> keep = browser;
   std::string name = webkit_user_message_get_name(message);
+  if (name == std::string(kLayerMessagePrefix) + "RunScript") {
+    GVariant* p = webkit_user_message_get_parameters(message);
+    if (p && g_variant_is_of_type(p, G_VARIANT_TYPE("(tssu)"))) {
+      guint64 id = 0;
+      const char *code = nullptr, *url = nullptr;
+      guint32 line = 0;
+      g_variant_get(p, "(t&s&su)", &id, &code, &url, &line);
+      // An unknown frame has gone: nothing to run.
+      if (CefRefPtr<CefFrame> f = browser->GetFrame(static_cast<int64_t>(id)))
+        f->ExecuteJavaScript(CefString(code), CefString(url), static_cast<int>(line));
+    }
+    return TRUE;
+  }
+  if (name.rfind(kLayerMessagePrefix, 0) == 0) return TRUE;
   CefRefPtr<CefListValue> args = TupleToList(webkit_user_message_get_parameters(message));
   if (!args) {
     logkit::Warn("engine: dropped the message {} with an element of unknown type", name);
     return TRUE;
   }
-  if (name.rfind(kLayerMessagePrefix, 0) == 0) return TRUE;
   CefRefPtr<CefProcessMessage> msg = CefProcessMessage::Create(CefString(name));
   for (std::size_t i = 0; i < args->GetSize(); ++i) msg->GetArgumentList()->SetValue(i, args->GetValue(i));
   msg->GetArgumentList()->SetReadOnly();
@@ -290,4 +399,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared),
                    nullptr);
+  g_signal_connect(PrivateWorld(), "window-object-cleared", G_CALLBACK(OnPrivateWindowObjectCleared), nullptr);
 }

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <climits>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -68,11 +69,15 @@ class UiFrame : public CefFrame {
   void SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
 
   void SetIdentifier(int64_t id) { id_ = id; }
+  void SetURL(const std::string& url) { url_ = url; }
+  void Invalidate() { gone_ = true; }
 
  private:
   UiBrowser* browser_;
   bool main_;
   int64_t id_ = -1;
+  std::string url_;  // sub-frames: the URL of the last frame message
+  bool gone_ = false;
   IMPLEMENT_REFCOUNTING(UiFrame);
 };
 
@@ -133,7 +138,9 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
   bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
   CefRefPtr<CefFrame> GetMainFrame() override { return main_frame_; }
   CefRefPtr<CefFrame> GetFrame(int64_t identifier) override {
-    return identifier == main_frame_->GetIdentifier() ? main_frame_ : nullptr;
+    if (identifier == main_frame_->GetIdentifier()) return main_frame_;
+    auto it = sub_frames_.find(identifier);
+    return it == sub_frames_.end() ? nullptr : it->second;
   }
   bool CanGoBack() override { return alive() && webkit_web_view_can_go_back(view_); }
   void GoBack() override {
@@ -259,10 +266,48 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
     return TRUE;
   }
 
+  // The module's frame messages: sub-frame load events, in order with the
+  // page's own notifications.
   void OnLayerMessage(const std::string& name, const CefRefPtr<CefListValue>&, const Unwrapped& sender) {
-    if (name == std::string(kLayerMessagePrefix) + "FrameLoadStart" && sender.main_frame)
-      main_frame_->SetIdentifier(static_cast<int64_t>(sender.frame_id));
+    std::string what = name.substr(std::string(kLayerMessagePrefix).size());
+    auto id = static_cast<int64_t>(sender.frame_id);
+    if (sender.main_frame) {
+      if (what == "FrameLoadStart") main_frame_->SetIdentifier(id);
+      return;
+    }
+    if (what == "FrameLoadStart") {
+      CefRefPtr<UiFrame>& frame = sub_frames_[id];
+      if (!frame) {
+        frame = new UiFrame(this, false);
+        frame->SetIdentifier(id);
+      }
+      frame->SetURL(sender.frame_url);
+      if (load_) load_->OnLoadStart(this, frame.get(), TT_AUTO_SUBFRAME);
+    } else if (what == "FrameLoadEnd") {
+      auto it = sub_frames_.find(id);
+      if (it == sub_frames_.end()) return;
+      it->second->SetURL(sender.frame_url);
+      // The module cannot read a sub-frame's HTTP status.
+      if (load_) load_->OnLoadEnd(this, it->second.get(), 0);
+    } else if (what == "FrameGone") {
+      auto it = sub_frames_.find(id);
+      if (it == sub_frames_.end()) return;
+      it->second->Invalidate();
+      sub_frames_.erase(it);
+    }
   }
+
+ public:
+  void RunInSubFrame(int64_t id, const std::string& code, const std::string& url, int line) {
+    if (!alive()) return;
+    GVariant* params = g_variant_new("(tssu)", static_cast<guint64>(id), code.c_str(), url.c_str(),
+                                     static_cast<guint32>(line > 0 ? line : 1));
+    std::string name = std::string(kLayerMessagePrefix) + "RunScript";
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(name.c_str(), params), nullptr, nullptr,
+                                         nullptr);
+  }
+
+ private:
 
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, UiBrowser* self) {
     CefRefPtr<UiBrowser> keep = self;
@@ -389,6 +434,7 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
   std::unique_ptr<DevTools> devtools_;
   CefRefPtr<UiHost> host_;
   CefRefPtr<UiFrame> main_frame_;
+  std::map<int64_t, CefRefPtr<UiFrame>> sub_frames_;
   int id_ = -1;
   std::string committed_url_;
   bool in_api_ = false;
@@ -402,8 +448,8 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
   IMPLEMENT_REFCOUNTING(UiBrowser);
 };
 
-bool UiFrame::IsValid() { return browser_->alive(); }
-CefString UiFrame::GetURL() { return main_ ? CefString(browser_->committed_url()) : CefString(); }
+bool UiFrame::IsValid() { return browser_->alive() && !gone_; }
+CefString UiFrame::GetURL() { return CefString(main_ ? browser_->committed_url() : url_); }
 CefRefPtr<CefBrowser> UiFrame::GetBrowser() { return browser_; }
 
 void UiFrame::LoadURL(const CefString& url) {
@@ -415,8 +461,12 @@ void UiFrame::LoadURL(const CefString& url) {
   AfterCookieWrites([b, text] { b->Load(text); });
 }
 
-void UiFrame::ExecuteJavaScript(const CefString& code, const CefString& script_url, int) {
-  if (!browser_->alive() || !main_) return;
+void UiFrame::ExecuteJavaScript(const CefString& code, const CefString& script_url, int start_line) {
+  if (!browser_->alive() || gone_) return;
+  if (!main_) {
+    browser_->RunInSubFrame(id_, code.ToString(), script_url.ToString(), start_line);
+    return;
+  }
   std::string js = code.ToString(), url = script_url.ToString();
   webkit_web_view_evaluate_javascript(browser_->view(), js.c_str(), static_cast<gssize>(js.size()), nullptr,
                                       url.empty() ? nullptr : url.c_str(), nullptr, nullptr, nullptr);
