@@ -64,3 +64,34 @@ TEST(EngineFrames, SubFramesLoadBetweenTheMainFramesStartAndEndAndRunScript) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testsupport;
+
+TEST(EngineFrames, FocusChangesReachTheProgramOnlyWhenEditabilityChanges) {
+  ASSERT_TRUE(StartEngineOnce());
+  auto window = std::make_unique<TestWindow>();
+  CefRefPtr<TestClient> client = new TestClient();
+  ASSERT_TRUE(CreateTestBrowser(*window, client, ""));
+  client->browser->GetMainFrame()->LoadURL(World().Catalogue("/focus.html"));
+  ASSERT_TRUE(RunLoopUntil([&] { return client->loads == 1; }));
+  client->browser->GetHost()->SetFocus(true);
+  auto focused = [&] {
+    std::vector<bool> out;
+    for (const auto& a : client->arrived)
+      if (a.name == "FocusedNodeChanged") out.push_back(a.args->GetBool(0));
+    return out;
+  };
+  EvaluateInView(client->browser, "document.getElementById('text').focus(); 'x'");
+  ASSERT_TRUE(RunLoopUntil([&] { return focused().size() == 1; }));
+  EvaluateInView(client->browser, "document.getElementById('editable').focus(); 'x'");  // still editable
+  EvaluateInView(client->browser, "document.getElementById('button').focus(); 'x'");
+  ASSERT_TRUE(RunLoopUntil([&] { return focused().size() == 2; }));
+  RunLoopFor(200);
+  EXPECT_EQ(focused(), (std::vector<bool>{true, false}));
+  window.reset();
+  RunLoopUntil([&] { return client->closed == 1; });
+}
+
+}  // namespace

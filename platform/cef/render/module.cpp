@@ -243,11 +243,41 @@ void OnFramePageHide(FrameKey* key) {
   if (f) browser->ReleaseContextOf(f);
 }
 
+class FocusedNode : public CefDOMNode {
+ public:
+  explicit FocusedNode(bool editable) : editable_(editable) {}
+  bool IsEditable() override { return editable_; }
+
+ private:
+  bool editable_;
+  IMPLEMENT_REFCOUNTING(FocusedNode);
+};
+
+// focus(kind): 0 no element has the focus, 1 a non-editable one, 2 an
+// editable one.
+void OnFrameFocus(double kind, FrameKey* key) {
+  RenderBrowser* browser = nullptr;
+  CefRefPtr<RenderFrame> f = FrameOfKey(key, &browser);
+  if (!f || !M().handler) return;
+  CefRefPtr<CefDOMNode> node = kind > 0 ? new FocusedNode(kind > 1) : nullptr;
+  M().handler->OnFocusedNodeChanged(browser, f.get(), node);
+}
+
 constexpr const char* kPrivateScript =
-    "(function(loaded, hidden) {\n"
+    "(function(loaded, hidden, focus) {\n"
     "  if (document.readyState === 'complete') loaded();\n"
     "  else window.addEventListener('load', function() { loaded(); });\n"
     "  window.addEventListener('pagehide', function() { hidden(); });\n"
+    "  var plain = ['button', 'checkbox', 'radio', 'submit', 'reset', 'image', 'file', 'hidden', 'range', 'color'];\n"
+    "  function kind(e) {\n"
+    "    if (!e || e === document.body || e === document.documentElement) return 0;\n"
+    "    var tag = (e.tagName || '').toLowerCase();\n"
+    "    if (tag === 'input') return plain.indexOf((e.type || '').toLowerCase()) < 0 ? 2 : 1;\n"
+    "    if (tag === 'textarea' || e.isContentEditable || e.getAttribute('role') === 'textbox') return 2;\n"
+    "    return 1;\n"
+    "  }\n"
+    "  document.addEventListener('focusin', function() { focus(kind(document.activeElement)); }, true);\n"
+    "  document.addEventListener('focusout', function(e) { if (!e.relatedTarget) focus(0); }, true);\n"
     "})";
 
 void OnPrivateWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -271,10 +301,15 @@ void OnPrivateWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page,
   };
   JSCValue* loaded = make(OnFrameLoaded);
   JSCValue* hidden = make(OnFramePageHide);
+  JSCValue* focus = jsc_value_new_function(js, nullptr, G_CALLBACK(OnFrameFocus),
+                                           new FrameKey{webkit_web_page_get_id(page), f->GetIdentifier()}, FreeKey,
+                                           G_TYPE_NONE, 1, G_TYPE_DOUBLE);
   if (fn && jsc_value_is_function(fn)) {
-    JSCValue* r = jsc_value_function_call(fn, JSC_TYPE_VALUE, loaded, JSC_TYPE_VALUE, hidden, G_TYPE_NONE);
+    JSCValue* r = jsc_value_function_call(fn, JSC_TYPE_VALUE, loaded, JSC_TYPE_VALUE, hidden, JSC_TYPE_VALUE, focus,
+                                          G_TYPE_NONE);
     g_clear_object(&r);
   }
+  g_clear_object(&focus);
   if (JSCException* e = jsc_context_get_exception(js)) {
     logkit::Warn("engine: the layer's frame script threw: {}", jsc_exception_get_message(e));
     jsc_context_clear_exception(js);

@@ -84,16 +84,23 @@ class CookieManager : public CefCookieManager {
       soup_cookie_free(c);
       return false;
     }
-    EngineState& e = Engine();
-    if (!e.started) {
+    if (!Engine().started) {
       soup_cookie_free(c);
       return false;
     }
-    ApplyNetworkConfiguration();
-    ++e.pending_cookie_writes;
-    WebKitCookieManager* jar = webkit_website_data_manager_get_cookie_manager(e.data_manager);
-    webkit_cookie_manager_add_cookie(jar, c, nullptr, OnCookieAdded, new Write{callback});
-    soup_cookie_free(c);
+    // The checks above hold on any thread; WebKit is touched on the main one.
+    RunOnMainThread([c, callback] {
+      EngineState& e = Engine();
+      if (!e.started) {
+        soup_cookie_free(c);
+        return;
+      }
+      ApplyNetworkConfiguration();
+      ++e.pending_cookie_writes;
+      WebKitCookieManager* jar = webkit_website_data_manager_get_cookie_manager(e.data_manager);
+      webkit_cookie_manager_add_cookie(jar, c, nullptr, OnCookieAdded, new Write{callback});
+      soup_cookie_free(c);
+    });
     return true;
   }
 
