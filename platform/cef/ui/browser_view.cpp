@@ -457,8 +457,10 @@ void UiFrame::LoadURL(const CefString& url) {
   CefRefPtr<UiBrowser> b = browser_;
   std::string text = url.ToString();
   // The engine writes cookies ahead of later requests: hold the load until
-  // pending cookie writes have reached the network process.
-  AfterCookieWrites([b, text] { b->Load(text); });
+  // pending cookie writes have reached the network process. The load starts
+  // on a later turn, so a handler of this view's own signals (the pop-up
+  // path) never reloads the view inside WebKit's emission.
+  AfterCookieWrites([b, text] { QueueOnMainLoop([b, text] { b->Load(text); }); });
 }
 
 void UiFrame::ExecuteJavaScript(const CefString& code, const CefString& script_url, int start_line) {

@@ -1,7 +1,13 @@
 // Engine start-up refusals: a program folder whose "cef" lacks the module.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_cookie.h"
@@ -20,6 +26,31 @@ TEST(EngineStart, FailsWithoutTheModuleInTheRuntimeFolder) {
   EXPECT_FALSE(CefCookieManager::GetGlobalManager(nullptr)) << "nothing runs after a failed start";
   CefShutdown();  // a no-op after a failed start
   os::OverrideSetting("program_dir", std::nullopt);
+}
+
+// Run in a child started with an engine sub-process switch.
+TEST(EngineStart, ChildWithTypeSwitch) {
+  if (!std::getenv("OM_ENGINE_CHILD")) GTEST_SKIP() << "runs only as the child of ASubProcessSwitchGivesZero";
+  EXPECT_EQ(CefExecuteProcess(CefMainArgs(), nullptr, nullptr), 0);
+}
+
+TEST(EngineStart, ASubProcessSwitchGivesZero) {
+  EXPECT_EQ(CefExecuteProcess(CefMainArgs(), nullptr, nullptr), -1);
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> args = {exe, "--type=renderer", "--gtest_filter=EngineStart.ChildWithTypeSwitch"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"OM_ENGINE_CHILD=1"};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's check failed";
 }
 
 }  // namespace
