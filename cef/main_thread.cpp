@@ -1,0 +1,83 @@
+#include "cef/main_thread.h"
+
+#include "cef/program_identity.h"
+#include "cef/stand_in_main_window.h"
+#include "platform/log/log.h"
+#include "platform/os/handles.h"
+#include "platform/os/module_file.h"
+#include "platform/os/resources.h"
+#include "platform/os/text.h"
+#include "platform/os/window_calls.h"
+#include "platform/ui/core/global_manager.h"
+
+namespace {
+
+constexpr int kSkinResourceId = 131;
+constexpr LONG kMainWindowStyle = 0x00CE0000;  // caption, system menu, sizing frame, minimise box
+
+}  // namespace
+
+MiscThread::~MiscThread() = default;
+
+void MiscThread::Init() { nbase::ThreadManager::RegisterThread(kMiscThreadId); }
+
+void MiscThread::Cleanup() { nbase::ThreadManager::UnregisterThread(); }
+
+MainThread::MainThread(std::u16string command_text)
+    : nbase::FrameworkThread("MainThread"), command_text_(std::move(command_text)) {}
+
+MainThread::~MainThread() = default;
+
+void MainThread::Init() {
+  std::u16string log_folder = (os::ProgramFolder() + u"log").substr(0, 259);
+  if (!logkit::Start(log_folder, logkit::Level::kTrace))
+    logkit::Error("entry: the log folder {} cannot be used", os::Utf16ToUtf8(log_folder));
+  logkit::Info("entry: first instance starts");
+
+  nbase::ThreadManager::RegisterThread(kUiThreadId);
+
+  misc_thread_ = std::make_unique<MiscThread>();
+  if (!misc_thread_->Start()) logkit::Error("entry: the background thread did not start");
+
+  if (!OpenSkinArchive()) logkit::Error("entry: the skin archive cannot be opened");
+  ui::GlobalManager::Startup(u"skin\\", nullptr, u"themes\\default", u"lang\\zh_CN");
+
+  CreateMainWindow();
+}
+
+bool MainThread::OpenSkinArchive() {
+  HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(kSkinResourceId), u"THEME");
+  if (!resource) return false;
+  HGLOBAL loaded = LoadResource(nullptr, resource);
+  DWORD size = SizeofResource(nullptr, resource);
+  const void* bytes = LockResource(loaded);
+  if (!bytes || size == 0) return false;
+  if (ui::GlobalManager::IsUseZip()) ui::GlobalManager::CloseResZip();
+  return ui::GlobalManager::OpenResZip(bytes, size, "");
+}
+
+void MainThread::CreateMainWindow() {
+  main_window_ = std::make_unique<StandInMainWindow>(command_text_);
+  HWND window = main_window_->Create(kMainWindowCaption);
+  if (!window) return;
+  SetWindowLongW(window, GWL_STYLE, kMainWindowStyle);
+  ShowWindow(window, SW_SHOWNORMAL);
+  // Brought to the front without taking the focus from where the user is.
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  Sleep(50);
+  SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE);
+}
+
+void MainThread::Cleanup() {
+  if (main_window_) main_window_->Destroy();
+  if (ui::GlobalManager::IsUseZip()) ui::GlobalManager::CloseResZip();
+  ui::GlobalManager::ReleaseRenderFactory();
+  ui::GlobalManager::Shutdown();
+  if (misc_thread_) {
+    misc_thread_->Stop();
+    misc_thread_.reset();
+  }
+  MarkQuitting();
+  nbase::ThreadManager::UnregisterThread();
+  logkit::Info("entry: UI loop ended");
+}

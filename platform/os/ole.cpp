@@ -1,0 +1,4 @@
+#include "platform/os/ole.h"
+
+HRESULT OleInitialize(void*) { return S_OK; }
+void OleUninitialize() {}

@@ -1,0 +1,1 @@
+om_test(test_foundation_handover SOURCES handover_test.cpp LIBS foundation)
