@@ -7,6 +7,7 @@
 #include "platform/os/module_file.h"
 #include "platform/os/processes.h"
 #include "platform/os/security.h"
+#include "platform/os/settings.h"
 #include "platform/os/shell_execute.h"
 #include "platform/os/system_info.h"
 
@@ -34,6 +35,14 @@ bool RelaunchElevatedIfNeeded(const std::u16string& command_line) {
   version.dwOSVersionInfoSize = sizeof version;
   if (GetVersionExW(&version) && version.dwMajorVersion < 6) return true;
 
+  // Here "runas" starts the program like "open", so the copy would not be
+  // elevated either: it is told it is the copy, and does not start another.
+  if (os::Setting("elevated_relaunch", "") == "1") {
+    logkit::Error("entry: still no administrator rights after the elevated start; ending");
+    return false;
+  }
+  os::OverrideSetting("elevated_relaunch", std::string("1"));
+
   char16_t program[260] = {};
   GetModuleFileNameW(nullptr, program, 260);
   SHELLEXECUTEINFOW info{};
@@ -47,6 +56,7 @@ bool RelaunchElevatedIfNeeded(const std::u16string& command_line) {
     std::exit(0);
   }
   DWORD error = GetLastError();
+  os::OverrideSetting("elevated_relaunch", std::nullopt);
   if (error == ERROR_CANCELLED)
     logkit::Warn("entry: elevation was refused");
   else

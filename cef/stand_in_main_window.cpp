@@ -63,7 +63,7 @@ class StandInMainWindow::Host : public os::WindowHost, public std::enable_shared
     if (!field) return 0;
     LONG old = *field;
     *field = value;
-    logkit::Info("main window: extended style {:#x}", static_cast<unsigned>(ex_style_));
+    if (index == GWL_EXSTYLE) logkit::Info("main window: extended style {:#x}", static_cast<unsigned>(value));
     return old;
   }
   BOOL Show(int command) override {

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, starts the local catalogue server and runs
+# the program on the user's display. Arguments go to the program (for example
+# -page=uninstall). The server stops when the program ends.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$here/build}
+"$here/scripts/install-deps.sh"
+BUILD_DIR=$build "$here/scripts/build.sh"
+program="$build/program"
+data="$build/catalogue-data"
+mkdir -p "$data"
+rm -f "$data/port"
+# The server writes its address, CA file and API key into Orlenmark.ini.
+"$program/catalogue-server" --data "$data" --port-file "$data/port" --ini "$program/Orlenmark.ini" &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -s "$data/port" ] && break
+  kill -0 "$server" 2>/dev/null || { echo "catalogue-server did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$data/port" ] || { echo "catalogue-server did not start listening" >&2; exit 1; }
+cd "$program"
+"$program/Orlenmark.exe" "$@"

@@ -1,0 +1,73 @@
+#include "cef/request_text.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/os/text.h"
+
+namespace {
+
+TEST(RequestText, KindOfEachRequest) {
+  struct Case {
+    const char16_t* text;
+    RequestKind kind;
+  } cases[] = {
+      {u"https://a.example/x.exe", RequestKind::kDownload},
+      {u"magnet:?xt=urn:btih:0123", RequestKind::kDownload},
+      {u"\"C:\\a b\\x.torrent\"", RequestKind::kDownload},
+      {u"2089b05ecca3d829 1 C:\\x.exe", RequestKind::kEngineNotice},
+      {u"2089B05ECCA3D829 1 \"C:\\a b.exe\"", RequestKind::kEngineNotice},
+      // Two files, or no task id in front: not the notice of one download.
+      {u"2089b05ecca3d829 2 C:\\x.exe", RequestKind::kPage},
+      {u"zz89b05ecca3d829 1 C:\\x.exe", RequestKind::kPage},
+      {u"-open_opction=1 -from=5 -page=uninstall", RequestKind::kPage},
+      {u"", RequestKind::kPage},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyRequest(c.text), c.kind) << os::Utf16ToUtf8(c.text);
+}
+
+TEST(RequestText, DownloadTrimming) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* handed_over;
+  } cases[] = {
+      {u"thunder://QUFodHRwOi8vYS9iLmV4ZVpa", u"thunder://QUFodHRwOi8vYS9iLmV4ZV"},
+      {u"\"thunder://QUFodHRwOi8vYS9iLmV4ZVpa\"", u"thunder://QUFodHRwOi8vYS9iLmV4ZVp"},
+      {u"\"C:\\a b\\x.torrent\"", u"C:\\a b\\x.torrent"},
+      {u"https://a.example/x.exe", u"https://a.example/x.exe"},
+      // Not a download: handed on as it is, quotes and all.
+      {u"-page=\"update\"", u"-page=\"update\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TrimDownloadRequest(c.text), c.handed_over) << os::Utf16ToUtf8(c.text);
+}
+
+TEST(RequestText, PageRequests) {
+  struct Case {
+    const char16_t* text;
+    int page;
+    long long soft_id;
+  } cases[] = {
+      {u"-page=uninstall", 1, 0},
+      {u"-page=update -download=77", 2, 77},
+      {u"-open_opction=1 -from=5 -page=lbrclean_desk", 3, 0},
+      {u"-page=popad -download=123", 4, 123},
+      {u"-page=Uninstall", 0, 0},
+      {u"-download=12ab", 0, 0},
+      {u"-download=99999999999999", 0, 0},
+      {u"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    PageRequest request = ParsePageRequest(c.text);
+    EXPECT_EQ(request.page_code, c.page) << os::Utf16ToUtf8(c.text);
+    EXPECT_EQ(request.soft_id, c.soft_id) << os::Utf16ToUtf8(c.text);
+  }
+}
+
+TEST(RequestText, SwitchesThatSkipThePipeAnywhereAndCaseSensitive) {
+  EXPECT_TRUE(SkipsPipeAndElevation(u"runserver"));
+  EXPECT_TRUE(SkipsPipeAndElevation(u"-page=update xrunserverx"));
+  EXPECT_TRUE(SkipsPipeAndElevation(u"a --no-sandbox"));
+  EXPECT_FALSE(SkipsPipeAndElevation(u"RunServer"));
+  EXPECT_FALSE(SkipsPipeAndElevation(u"-no-sandbox"));
+}
+
+}  // namespace
