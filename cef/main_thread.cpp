@@ -30,7 +30,9 @@ MainThread::~MainThread() = default;
 
 void MainThread::Init() {
   std::u16string log_folder = (os::ProgramFolder() + u"log").substr(0, 259);
-  if (!logkit::Start(log_folder, logkit::Level::kTrace))
+  logkit::SetFolder(log_folder);
+  logkit::SetLevel(logkit::Level::kTrace);
+  if (!logkit::Start())
     logkit::Error("entry: the log folder {} cannot be used", os::Utf16ToUtf8(log_folder));
   logkit::Info("entry: first instance starts");
 
