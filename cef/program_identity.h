@@ -2,6 +2,8 @@
 // other.
 #pragma once
 
+#include "platform/os/win_types.h"
+
 inline constexpr char16_t kMainWindowClass[] = u"Orlenmark";
 inline constexpr char16_t kMainWindowCaption[] = u"岚柏软件管家";
 inline constexpr char16_t kCloseWindowClass[] = u"DiskAllertWnd";
@@ -17,3 +19,8 @@ inline constexpr int kMiscThreadId = 1;
 inline constexpr char16_t kStartPipe[] = u"\\\\.\\pipe\\OrlenmarkPipe";
 inline constexpr char16_t kCrashVersionText[] = u"1.0.0.42811";
 inline constexpr char16_t kCrashReporter[] = u"./Morvast.exe Orlenmark.ini";
+
+// UM_SOFT_SCAN_DONE: the message the installed-software scanner broadcasts
+// after every scan, the same id in every process of the session. Registered
+// at the start of the entry, before anything can broadcast it.
+UINT SoftScanDoneMessage();

@@ -82,8 +82,14 @@ bool StartEngine() {
 
 }  // namespace
 
+UINT SoftScanDoneMessage() {
+  static const UINT id = RegisterWindowMessageW(u"uninstall_{8E24BA06-BBE1-4777-A8D0-8D1CA1BB47CD}");
+  return id;
+}
+
 int wWinMain(HINSTANCE, HINSTANCE, LPWSTR command_line_text, int) {
   InstallUnhandledExceptionHandler();
+  SoftScanDoneMessage();
   const std::u16string command_line = command_line_text ? command_line_text : u"";
   std::u16string request = command_line;
 
