@@ -83,7 +83,7 @@ void CefManager::SetCookies(const std::vector<std::pair<std::u16string, std::u16
 
 void CefManager::PostQuitMessage(int exit_code) {
   if (browser_count_ != 0) {
-    browser::PostDelayedUiTask([this, exit_code] { PostQuitMessage(exit_code); }, 500);
+    browser::PostDelayedUiTask(ToWeakCallback([this, exit_code] { PostQuitMessage(exit_code); }), 500);
     return;
   }
   browser::PostUiTask([exit_code] { browser::QuitUiLoop(exit_code); });

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "platform/cef/cef_app.h"
+#include "platform/ui/base/callback.h"
 
-class CefManager {
+class CefManager : public nbase::SupportWeakCallback {
  public:
   static CefManager* GetInstance();
 

@@ -1,13 +1,14 @@
 #include "platform/cef/cef_task.h"
 
 #include "platform/cef/main_thread.h"
+#include "platform/cef/layer_log.h"
 #include "platform/log/log.h"
 
 namespace {
 
 bool MainLoopThread(CefThreadId thread) {
   if (thread == TID_UI || thread == TID_RENDERER) return true;
-  logkit::Warn("engine: tasks for thread {} are not offered", static_cast<int>(thread));
+  cef_layer::LayerWarn("engine: tasks for thread {} are not offered", static_cast<int>(thread));
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/cef/layer_log.h"
 #include "platform/log/log.h"
 
 namespace cef_layer {
@@ -111,7 +112,7 @@ CefRefPtr<CefListValue> TupleToList(GVariant* tuple) {
   for (gsize i = 0; i < n; ++i) {
     GVariant* child = g_variant_get_child_value(tuple, i);
     CefRefPtr<CefValue> item = VariantToValue(child);
-    if (!item) logkit::Warn("engine: message element {} has the unknown type {}", i, g_variant_get_type_string(child));
+    if (!item) cef_layer::LayerWarn("engine: message element {} has the unknown type {}", i, g_variant_get_type_string(child));
     g_variant_unref(child);
     if (!item) return nullptr;
     list->SetValue(i, item);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/cef/v8_contexts.h"
+#include "platform/cef/layer_log.h"
 #include "platform/log/log.h"
 
 namespace cef_layer {
@@ -194,7 +195,7 @@ CefRefPtr<CefV8Value> ValueImpl::ExecuteFunction(CefRefPtr<CefV8Value>, const Ce
   JSCValue* result = jsc_value_function_callv(value_, static_cast<guint>(args.size()), args.data());
   JSCContext* ctx = keep->jsc();
   if (ctx && jsc_context_get_exception(ctx)) {
-    logkit::Warn("engine: a page function threw: {}", jsc_exception_get_message(jsc_context_get_exception(ctx)));
+    cef_layer::LayerWarn("engine: a page function threw: {}", jsc_exception_get_message(jsc_context_get_exception(ctx)));
     jsc_context_clear_exception(ctx);
     g_clear_object(&result);
     return nullptr;
@@ -316,7 +317,7 @@ void InstallExtensions(CefRefPtr<CefV8Context> context) {
       g_clear_object(&r);
     }
     if (JSCException* e = jsc_context_get_exception(jsc)) {
-      logkit::Warn("engine: installing extension {} threw: {}", uri, jsc_exception_get_message(e));
+      cef_layer::LayerWarn("engine: installing extension {} threw: {}", uri, jsc_exception_get_message(e));
       jsc_context_clear_exception(jsc);
     }
     for (JSCValue* a : args) g_object_unref(a);
@@ -366,7 +367,7 @@ CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name, CefRefPt
 bool CefRegisterExtension(const CefString& extension_name, const CefString& javascript_code,
                           CefRefPtr<CefV8Handler> handler) {
   if (!cef_layer::g_registration_open) {
-    logkit::Warn("engine: extension {} registered outside OnWebKitInitialized", extension_name.ToString());
+    cef_layer::LayerWarn("engine: extension {} registered outside OnWebKitInitialized", extension_name.ToString());
     return false;
   }
   cef_layer::Extensions().push_back(

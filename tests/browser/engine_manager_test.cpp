@@ -1,5 +1,8 @@
 // The engine manager with the real engine: the quit wait over real browsers,
 // and the channel cookie in WebKit's jar.
+#include <fstream>
+#include <iterator>
+
 #include "browser/ui_tasks.h"
 #include "platform/cef/ui/engine_state.h"
 #include "tests/browser/engine_fixture.h"
@@ -67,6 +70,24 @@ TEST(EngineManager, FourSetCookiesCallsLeaveOneChannelCookie) {
   ASSERT_EQ(out.cookies.size(), 1u);
   EXPECT_EQ(out.cookies[0], "my_cookie_channel=Orlenmark;.orlenmark.test;/");
   os::OverrideSetting("cookie_domain", std::nullopt);
+}
+
+TEST(EngineManager, TheEngineLogHoldsTheLinesOfBothProcesses) {
+  ASSERT_TRUE(StartEngineOnce());
+  auto window = std::make_unique<TestWindow>();
+  CefRefPtr<TestClient> client = new TestClient();
+  ASSERT_TRUE(CreateTestBrowser(*window, client, World().Catalogue("/probe.html")));
+  ASSERT_TRUE(RunLoopUntil([&] { return client->loads == 1; }));
+  std::string log;
+  ASSERT_TRUE(RunLoopUntil([&] {
+    std::ifstream in(World().data / "cef.log");
+    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return log.find("web-process module of layer") != std::string::npos;
+  }));
+  EXPECT_NE(log.find("engine: started"), std::string::npos);
+  EXPECT_NE(log.find("engine: web extensions from " OM_PROGRAM_DIR "/cef"), std::string::npos);
+  window.reset();
+  RunLoopUntil([&] { return client->closed == 1; });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/cef/main_thread.h"
 #include "platform/cef/message_codec.h"
 #include "platform/cef/v8_contexts.h"
+#include "platform/cef/layer_log.h"
 #include "platform/log/log.h"
 
 namespace cef_layer {
@@ -171,7 +172,7 @@ void RenderFrame::OnFrameGone(gpointer data, GObject*) {
 void RenderFrame::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
   if (!message || target != PID_BROWSER || !browser_->page()) return;
   if (!message->IsValid()) {
-    logkit::Warn("engine: the message {} was sent already", message->GetName().ToString());
+    cef_layer::LayerWarn("engine: the message {} was sent already", message->GetName().ToString());
     return;
   }
   message->Invalidate();
@@ -311,7 +312,7 @@ void OnPrivateWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page,
   }
   g_clear_object(&focus);
   if (JSCException* e = jsc_context_get_exception(js)) {
-    logkit::Warn("engine: the layer's frame script threw: {}", jsc_exception_get_message(e));
+    cef_layer::LayerWarn("engine: the layer's frame script threw: {}", jsc_exception_get_message(e));
     jsc_context_clear_exception(js);
   }
   g_clear_object(&loaded);
@@ -366,7 +367,7 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
   if (name.rfind(kLayerMessagePrefix, 0) == 0) return TRUE;
   CefRefPtr<CefListValue> args = TupleToList(webkit_user_message_get_parameters(message));
   if (!args) {
-    logkit::Warn("engine: dropped the message {} with an element of unknown type", name);
+    cef_layer::LayerWarn("engine: dropped the message {} with an element of unknown type", name);
     return TRUE;
   }
   CefRefPtr<CefProcessMessage> msg = CefProcessMessage::Create(CefString(name));
@@ -408,11 +409,14 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   auto* data = const_cast<GVariant*>(user_data);
   guint32 version = 0;
   if (!data || !g_variant_lookup(data, "layer-version", "u", &version) || version != kLayerVersion) {
-    logkit::Error("engine: web-process module of layer version {} refuses start data of version {}", kLayerVersion,
+    cef_layer::LayerError("engine: web-process module of layer version {} refuses start data of version {}", kLayerVersion,
                   version);
     return;
   }
   MarkMainThread();
+  const char* log_file = nullptr;
+  if (g_variant_lookup(data, "log-file", "&s", &log_file) && log_file) OpenLayerLog(log_file);
+  LayerInfo("engine: web-process module of layer {} started", kLayerVersion);
   CefRefPtr<CefListValue> extra = CefListValue::Create();
   if (GVariant* list = g_variant_lookup_value(data, "render-extra-info", G_VARIANT_TYPE("av"))) {
     extra = VariantArrayToList(list);

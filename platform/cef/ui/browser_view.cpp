@@ -16,6 +16,7 @@
 #include "platform/cef/ui/devtools.h"
 #include "platform/cef/ui/engine_state.h"
 #include "platform/cef/ui/view_policies.h"
+#include "platform/cef/layer_log.h"
 #include "platform/log/log.h"
 
 namespace cef_layer {
@@ -114,7 +115,7 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
     g_object_ref_sink(view_);
     guint64 page = webkit_web_view_get_page_id(view_);
     id_ = page <= static_cast<guint64>(INT_MAX) ? static_cast<int>(page) : -1;
-    if (id_ < 0) logkit::Error("engine: page id {} does not fit a browser identifier", page);
+    if (id_ < 0) cef_layer::LayerError("engine: page id {} does not fit a browser identifier", page);
     life_ = client_->GetLifeSpanHandler();
     load_ = client_->GetLoadHandler();
     display_ = client_->GetDisplayHandler();
@@ -242,13 +243,13 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
     if (self->closed_) return TRUE;
     Unwrapped sender;
     if (!UnwrapSender(webkit_user_message_get_parameters(message), sender)) {
-      logkit::Warn("engine: dropped the malformed message {}", name);
+      cef_layer::LayerWarn("engine: dropped the malformed message {}", name);
       return TRUE;
     }
     CefRefPtr<CefListValue> args = TupleToList(sender.tuple);
     g_variant_unref(sender.tuple);
     if (!args) {
-      logkit::Warn("engine: dropped the message {} with an element of unknown type", name);
+      cef_layer::LayerWarn("engine: dropped the message {} with an element of unknown type", name);
       return TRUE;
     }
     if (name.rfind(kLayerMessagePrefix, 0) == 0) {
@@ -401,7 +402,7 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
     cef_termination_status_t status = reason == WEBKIT_WEB_PROCESS_CRASHED            ? TS_PROCESS_CRASHED
                                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? TS_PROCESS_OOM
                                                                                            : TS_PROCESS_WAS_KILLED;
-    logkit::Warn("engine: the web process of browser {} ended ({})", self->id_, static_cast<int>(reason));
+    cef_layer::LayerWarn("engine: the web process of browser {} ended ({})", self->id_, static_cast<int>(reason));
     if (self->request_) self->request_->OnRenderProcessTerminated(self, status);
     self->ReportLoadingState();
   }
@@ -477,7 +478,7 @@ void UiFrame::ExecuteJavaScript(const CefString& code, const CefString& script_u
 void UiFrame::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
   if (!message || target != PID_RENDERER) return;
   if (!message->IsValid()) {
-    logkit::Warn("engine: the message {} was sent already", message->GetName().ToString());
+    cef_layer::LayerWarn("engine: the message {} was sent already", message->GetName().ToString());
     return;
   }
   message->Invalidate();
@@ -547,7 +548,7 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& window_info, CefRefPtr<C
   bool visible = (window_info.style & 0x10000000) != 0;  // WS_VISIBLE
   g_object_ref_sink(view);
   if (!cef_layer::CurrentChildHost().Attach(window_info.parent_window, GTK_WIDGET(view), rect, visible)) {
-    logkit::Warn("engine: CreateBrowser with a parent that is not a window of the kit");
+    cef_layer::LayerWarn("engine: CreateBrowser with a parent that is not a window of the kit");
     gtk_widget_destroy(GTK_WIDGET(view));
     g_object_unref(view);
     return false;

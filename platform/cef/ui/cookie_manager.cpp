@@ -6,6 +6,7 @@
 #include "platform/cef/cef_cookie.h"
 #include "platform/cef/main_thread.h"
 #include "platform/cef/ui/engine_state.h"
+#include "platform/cef/layer_log.h"
 #include "platform/log/log.h"
 
 namespace cef_layer {
@@ -27,7 +28,7 @@ void OnCookieAdded(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   gboolean ok = webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
   if (!ok) {
-    logkit::Warn("engine: a cookie write failed: {}", error ? error->message : "");
+    cef_layer::LayerWarn("engine: a cookie write failed: {}", error ? error->message : "");
     g_clear_error(&error);
   }
   if (write->callback) {
@@ -61,12 +62,12 @@ class CookieManager : public CefCookieManager {
     }
     while (!host.empty() && host.front() == '.') host.erase(0, 1);
     if (host.empty()) {
-      logkit::Warn("engine: cookie {} refused: the URL {} has no host", name, u);
+      cef_layer::LayerWarn("engine: cookie {} refused: the URL {} has no host", name, u);
       return false;
     }
     if (name.empty() && value.empty()) return false;
     if (BadCookieText(name, true) || BadCookieText(value, false)) {
-      logkit::Warn("engine: cookie {} refused: bad characters in its name or value", name);
+      cef_layer::LayerWarn("engine: cookie {} refused: bad characters in its name or value", name);
       return false;
     }
     if (!domain.empty() && domain.front() != '.') domain = "." + domain;
@@ -80,7 +81,7 @@ class CookieManager : public CefCookieManager {
       g_date_time_unref(when);
     }
     if (!domain.empty() && !soup_cookie_domain_matches(c, host.c_str())) {
-      logkit::Warn("engine: cookie {} refused: domain {} does not cover {}", name, domain, host);
+      cef_layer::LayerWarn("engine: cookie {} refused: domain {} does not cover {}", name, domain, host);
       soup_cookie_free(c);
       return false;
     }

@@ -6,6 +6,7 @@
 #include "platform/cef/main_thread.h"
 #include "platform/cef/ui/main_thread_object.h"
 #include "platform/cef/ui/engine_state.h"
+#include "platform/cef/layer_log.h"
 #include "platform/log/log.h"
 #include "platform/os/paths.h"
 
@@ -67,7 +68,7 @@ class BeforeCallback : public CefBeforeDownloadCallback {
   void Continue(const CefString& path, bool) override {
     auto host = os::HostPath(path.ToString16());
     if (!host) {
-      logkit::Warn("engine: a download path {} has no host form", path.ToString());
+      cef_layer::LayerWarn("engine: a download path {} has no host form", path.ToString());
       return;
     }
     s_->destination = *host;
@@ -121,7 +122,7 @@ void OnFinished(WebKitDownload*, DownloadState* s) {
 void OnFailed(WebKitDownload*, GError* error, DownloadState* s) {
   if (s->cancelled_by_layer) return;
   s->canceled = true;
-  logkit::Info("engine: a download failed: {}", error ? error->message : "");
+  cef_layer::LayerInfo("engine: a download failed: {}", error ? error->message : "");
   Update(s);
 }
 void FreeState(gpointer data, GClosure*) { delete static_cast<DownloadState*>(data); }

@@ -9,6 +9,7 @@
 #include "platform/cef/main_thread.h"
 #include "platform/cef/message_codec.h"
 #include "platform/cef/ui/engine_state.h"
+#include "platform/cef/layer_log.h"
 #include "platform/log/log.h"
 #include "platform/os/module_file.h"
 #include "platform/os/paths.h"
@@ -36,7 +37,7 @@ class Registrar : public CefSchemeRegistrar {
 std::string HostOf(const cef_string_t& windows_path) {
   if (windows_path.text.empty()) return {};
   auto host = os::HostPath(windows_path.text);
-  if (!host) logkit::Warn("engine: the path {} has no host form", os::Utf16ToUtf8(windows_path.text));
+  if (!host) cef_layer::LayerWarn("engine: the path {} has no host form", os::Utf16ToUtf8(windows_path.text));
   return host.value_or(std::string());
 }
 
@@ -49,9 +50,9 @@ void ApplySwitches(const CefRefPtr<CefCommandLine>& line) {
     } else if (n == "no-proxy-server") {
       e.no_proxy = true;
     } else if (n == "ppapi-flash-version" || n == "ppapi-flash-path") {
-      logkit::Info("engine: switch {} ignored (no plug-ins)", n);
+      cef_layer::LayerInfo("engine: switch {} ignored (no plug-ins)", n);
     } else {
-      logkit::Info("engine: switch {} recorded, not applied", n);
+      cef_layer::LayerInfo("engine: switch {} recorded, not applied", n);
     }
   }
 }
@@ -65,7 +66,7 @@ void TrustConfiguredCertificate(WebKitWebContext* ctx) {
   GError* error = nullptr;
   GTlsCertificate* cert = g_tls_certificate_new_from_file(file.c_str(), &error);
   if (!cert) {
-    logkit::Error("engine: cannot read the trusted certificate {}: {}", file, error ? error->message : "");
+    cef_layer::LayerError("engine: cannot read the trusted certificate {}: {}", file, error ? error->message : "");
     g_clear_error(&error);
     return;
   }
@@ -94,7 +95,7 @@ void OnInitializeWebExtensions(WebKitWebContext* ctx, gpointer) {
   g_variant_builder_add(&b, "{sv}", "program-folder", g_variant_new_string(e.program_dir.c_str()));
   g_variant_builder_add(&b, "{sv}", "render-extra-info", ListToVariantArray(extra));
   webkit_web_context_set_web_extensions_initialization_user_data(ctx, g_variant_builder_end(&b));
-  logkit::Info("engine: web extensions from {}", e.module_dir);
+  cef_layer::LayerInfo("engine: web extensions from {}", e.module_dir);
 }
 
 }  // namespace
@@ -142,13 +143,13 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
   if (e.started) return true;
   cef_layer::MarkMainThread();
   if (!gtk_init_check(nullptr, nullptr)) {
-    logkit::Error("engine: GTK cannot open a display");
+    cef_layer::LayerError("engine: GTK cannot open a display");
     return false;
   }
   e.module_dir = os::ProgramHostDir() + "/cef";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(e.module_dir + "/" + cef_layer::kModuleFileName, ec)) {
-    logkit::Error("engine: the web-process module {} is missing", e.module_dir + "/" + cef_layer::kModuleFileName);
+    cef_layer::LayerError("engine: the web-process module {} is missing", e.module_dir + "/" + cef_layer::kModuleFileName);
     return false;
   }
   e.program_dir = os::Utf16ToUtf8(os::WindowsPath(e.module_dir.substr(0, e.module_dir.find_last_of('/') + 1)));
@@ -161,13 +162,14 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
 
   e.cache_dir = cef_layer::HostOf(settings.cache_path);
   e.log_file = cef_layer::HostOf(settings.log_file);
+  cef_layer::OpenLayerLog(e.log_file);
   std::string cache = e.cache_dir.empty() ? std::string() : e.cache_dir + "/cache";
   e.data_manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
       WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", e.cache_dir.empty() ? nullptr : e.cache_dir.c_str(),
       "base-cache-directory", cache.empty() ? nullptr : cache.c_str(), nullptr));
   e.context = webkit_web_context_new_with_website_data_manager(e.data_manager);
   if (!e.context) {
-    logkit::Error("engine: the web context cannot be made");
+    cef_layer::LayerError("engine: the web context cannot be made");
     g_clear_object(&e.data_manager);
     e.app = nullptr;
     return false;
@@ -187,7 +189,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
   cef_layer::ApplySwitches(line);
 
   e.started = true;
-  logkit::Info("engine: started (data {}, module {})", e.cache_dir, e.module_dir);
+  cef_layer::LayerInfo("engine: started (data {}, module {})", e.cache_dir, e.module_dir);
   if (app) {
     if (auto handler = app->GetBrowserProcessHandler()) handler->OnContextInitialized();
   }
@@ -208,5 +210,6 @@ void CefShutdown() {
   e.no_proxy = false;
   e.pending_cookie_writes = 0;
   e.after_cookie_writes.clear();
-  logkit::Info("engine: shut down");
+  cef_layer::LayerInfo("engine: shut down");
+  cef_layer::OpenLayerLog(std::string());
 }

@@ -4,6 +4,7 @@
 
 #include "platform/cef/main_thread.h"
 #include "platform/cef/ui/main_thread_object.h"
+#include "platform/cef/layer_log.h"
 #include "platform/log/log.h"
 
 namespace cef_layer {
@@ -45,7 +46,7 @@ bool OfferPopup(PolicyTarget* t, const std::string& url, const std::string& fram
   bool no_js = false;
   bool cancel = life->OnBeforePopup(browser, browser->GetMainFrame(), CefString(url), CefString(frame_name),
                                     disposition, gesture, features, info, client, settings, &no_js);
-  if (!cancel) logkit::Info("engine: a pop-up for {} was allowed, but pop-ups are not offered", url);
+  if (!cancel) cef_layer::LayerInfo("engine: a pop-up for {} was allowed, but pop-ups are not offered", url);
   return cancel;
 }
 
