@@ -34,10 +34,11 @@ TEST(EngineFrames, SubFramesLoadBetweenTheMainFramesStartAndEndAndRunScript) {
     reply(true, "{}");
   }, client->browser);
   client->browser->GetMainFrame()->LoadURL(World().Catalogue("/subframes.html"));
-  ASSERT_TRUE(RunLoopUntil([&] { return client->loads == 1 && reports->size() >= 2; }));
+  ASSERT_TRUE(RunLoopUntil([&] { return client->loads == 1 && reports->size() >= 3; }));
   RunLoopFor(200);
 
   std::string plain = World().Catalogue("/plain.html");
+  std::string noscript = World().Catalogue("/noscript.html");
   auto at = [&](const std::string& e) {
     auto it = std::find(client->events.begin(), client->events.end(), e);
     return it == client->events.end() ? -1 : static_cast<int>(it - client->events.begin());
@@ -48,8 +49,10 @@ TEST(EngineFrames, SubFramesLoadBetweenTheMainFramesStartAndEndAndRunScript) {
   ASSERT_GE(at("end:about:srcdoc"), 0);
   ASSERT_GE(at("end:" + plain), 0);
   ASSERT_GE(at("end:main"), 0);
-  EXPECT_EQ(client->events.size(), 6u);
-  for (const char* sub : {"about:srcdoc", plain.c_str()}) {
+  ASSERT_GE(at("start:" + noscript), 0) << "a frame whose document runs no script is seen too";
+  ASSERT_GE(at("end:" + noscript), 0);
+  EXPECT_EQ(client->events.size(), 8u);
+  for (const char* sub : {"about:srcdoc", plain.c_str(), noscript.c_str()}) {
     EXPECT_LT(at("start:main"), at(std::string("start:") + sub)) << sub;
     EXPECT_LT(at(std::string("start:") + sub), at(std::string("end:") + sub)) << sub;
     EXPECT_LT(at(std::string("end:") + sub), at("end:main")) << sub;
@@ -57,7 +60,7 @@ TEST(EngineFrames, SubFramesLoadBetweenTheMainFramesStartAndEndAndRunScript) {
   std::vector<std::string> ran;
   for (const auto& r : *reports) ran.push_back(ParseReport(r)->GetString("data").ToString());
   std::sort(ran.begin(), ran.end());
-  EXPECT_EQ(ran, (std::vector<std::string>{"ran:about:srcdoc", "ran:" + plain}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"ran:about:srcdoc", "ran:" + noscript, "ran:" + plain}));
 
   window.reset();
   RunLoopUntil([&] { return client->closed == 1; });

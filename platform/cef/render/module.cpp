@@ -279,6 +279,20 @@ constexpr const char* kPrivateScript =
     "  }\n"
     "  document.addEventListener('focusin', function() { focus(kind(document.activeElement)); }, true);\n"
     "  document.addEventListener('focusout', function(e) { if (!e.relatedTarget) focus(0); }, true);\n"
+    // Reading a child frame's window here makes its proxy in this world, so the
+    // layer learns of frames whose documents run no script.
+    "  function watch(el) { try { void el.contentWindow; } catch (e) {} }\n"
+    "  function scan(root) {\n"
+    "    if (root.tagName === 'IFRAME' || root.tagName === 'FRAME') watch(root);\n"
+    "    if (!root.querySelectorAll) return;\n"
+    "    var list = root.querySelectorAll('iframe,frame');\n"
+    "    for (var i = 0; i < list.length; i++) watch(list[i]);\n"
+    "  }\n"
+    "  scan(document);\n"
+    "  new MutationObserver(function(records) {\n"
+    "    for (var i = 0; i < records.length; i++)\n"
+    "      for (var j = 0; j < records[i].addedNodes.length; j++) scan(records[i].addedNodes[j]);\n"
+    "  }).observe(document, {childList: true, subtree: true});\n"
     "})";
 
 void OnPrivateWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
