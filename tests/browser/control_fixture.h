@@ -1,0 +1,147 @@
+// Kit windows with browser controls on the real engine: the kit's UI thread on
+// the test's thread, a layout with two "CefControl" elements, and the native
+// GTK window that stands for each kit window's drawing until the kit draws
+// with GTK itself.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "browser/cef_control.h"
+#include "browser/native_view_host.h"
+#include "browser/ui_tasks.h"
+#include "platform/ui/base/framework_thread.h"
+#include "platform/ui/control/box.h"
+#include "platform/ui/core/global_manager.h"
+#include "platform/ui/window/win_api.h"
+#include "platform/ui/window/window_impl_base.h"
+#include "tests/browser/engine_fixture.h"
+
+namespace testsupport {
+
+// The GTK window and fixed container of each kit window.
+struct NativeWindows {
+  struct Entry {
+    GtkWidget* window = nullptr;
+    GtkWidget* fixed = nullptr;
+  };
+  std::map<HWND, Entry> by_kit_window;
+
+  GtkWidget* ContainerOf(HWND hwnd) {
+    ui::Window* kit = ui::Window::FromHWND(hwnd);
+    if (!kit) return nullptr;
+    Entry& e = by_kit_window[hwnd];
+    if (!e.window) {
+      ui::UiRect r = kit->GetWindowRect();
+      e.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      gtk_window_set_decorated(GTK_WINDOW(e.window), FALSE);
+      gtk_window_move(GTK_WINDOW(e.window), 0, 0);
+      gtk_window_set_default_size(GTK_WINDOW(e.window), r.GetWidth() > 0 ? r.GetWidth() : 800,
+                                  r.GetHeight() > 0 ? r.GetHeight() : 600);
+      e.fixed = gtk_fixed_new();
+      gtk_container_add(GTK_CONTAINER(e.window), e.fixed);
+      gtk_widget_show_all(e.window);
+    }
+    return e.fixed;
+  }
+  void DestroyAll() {
+    for (auto& [hwnd, e] : by_kit_window)
+      if (e.window) gtk_widget_destroy(e.window);
+    by_kit_window.clear();
+  }
+};
+
+inline NativeWindows& Natives() {
+  static auto* n = new NativeWindows();
+  return *n;
+}
+
+constexpr int kUiThreadId = 0;
+
+// Runs `body` as the kit's UI thread (id 0) on the calling thread.
+class ControlUiThread : public nbase::FrameworkThread {
+ public:
+  explicit ControlUiThread(std::function<void()> body) : FrameworkThread("MainThread"), body_(std::move(body)) {}
+  void Init() override {
+    nbase::ThreadManager::RegisterThread(kUiThreadId);
+    body_();
+    message_loop()->Quit();
+  }
+  void Cleanup() override {
+    MarkQuitting();
+    nbase::ThreadManager::UnregisterThread();
+  }
+
+ private:
+  std::function<void()> body_;
+};
+
+inline void RunOnKitUi(std::function<void()> body) {
+  ControlUiThread thread(std::move(body));
+  thread.RunOnCurrentThreadWithLoop(nbase::MessageLoop::kUIMessageLoop);
+}
+
+// The main window's shape: two browser controls in its layout, the catalogue
+// one loaded from InitWindow before its browser exists.
+class BrowserWindow : public ui::WindowImplBase {
+ public:
+  std::u16string GetSkinFolder() override { return u"browser"; }
+  std::u16string GetSkinFile() override { return u"main.xml"; }
+  std::u16string GetWindowClassName() const override { return u"BrowserTestWindow"; }
+  ui::Control* CreateControl(const std::u16string& class_name) override { return ui::CreateCefControl(class_name); }
+  void InitWindow() override {
+    control = dynamic_cast<ui::CefControlBase*>(FindControl(u"cef_control"));
+    dev = dynamic_cast<ui::CefControlBase*>(FindControl(u"cef_control_dev"));
+    if (on_init) on_init(this);
+    if (dev) dev->SetVisible(false);
+  }
+
+  ui::CefControlBase* control = nullptr;
+  ui::CefControlBase* dev = nullptr;
+  std::function<void(BrowserWindow*)> on_init;
+};
+
+// What a control's callbacks saw.
+struct Seen {
+  int created = 0;
+  int starts = 0;
+  int ends = 0;
+  std::vector<int> statuses;
+  std::vector<std::string> downloads;
+};
+
+inline void Watch(ui::CefControlBase* control, std::shared_ptr<Seen> seen) {
+  control->SetAfterCreatedCallback([seen](CefRefPtr<CefBrowser>) { ++seen->created; });
+  control->SetLoadStartCallback([seen] { ++seen->starts; });
+  control->SetLoadEndCallback([seen](int status) {
+    ++seen->ends;
+    seen->statuses.push_back(status);
+  });
+}
+
+inline bool StartKitWithTestSkin() {
+  ui::GlobalManager::SetDiskResourceFolder(OM_SOURCE_DIR "/tests/browser/test_skin");
+  ui::GlobalManager::Startup(u"skin\\", nullptr, u"themes\\default", u"lang\\zh_CN");
+  browser::NativeViewHost::Install([](HWND hwnd) { return Natives().ContainerOf(hwnd); });
+  return ui::GlobalManager::IsStarted();
+}
+
+inline void StopKit() {
+  Natives().DestroyAll();
+  browser::NativeViewHost::Uninstall();
+  ui::GlobalManager::Shutdown();
+}
+
+// The control's view and its script result.
+inline std::string Evaluate(ui::CefControlBase* control, const std::string& code) {
+  return EvaluateInView(control->GetBrowserHandler()->GetBrowser(), code);
+}
+
+inline GtkWidget* ViewOf(ui::CefControlBase* control) {
+  return reinterpret_cast<GtkWidget*>(control->GetWindowHandle());
+}
+
+}  // namespace testsupport
