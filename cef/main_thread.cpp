@@ -9,6 +9,7 @@
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
 #include "platform/ui/core/global_manager.h"
+#include "platform/ui/window/win_api.h"
 
 namespace {
 
@@ -59,19 +60,26 @@ bool MainThread::OpenSkinArchive() {
 }
 
 void MainThread::CreateMainWindow() {
-  main_window_ = std::make_unique<StandInMainWindow>(command_text_);
-  HWND window = main_window_->Create(kMainWindowCaption);
-  if (!window) return;
-  SetWindowLongW(window, GWL_STYLE, kMainWindowStyle);
-  ShowWindow(window, SW_SHOWNORMAL);
+  // The kit owns the window from here on.
+  auto* main_window = new StandInMainWindow(command_text_);
+  HWND window = main_window->Create(nullptr, kMainWindowCaption, kMainWindowStyle, 0, false, ui::UiRect());
+  if (!window) {
+    logkit::Error("entry: the main window cannot be made");
+    delete main_window;
+    return;
+  }
+  main_window->CenterWindow();
+  main_window->ShowWindow(true, true);
   // Brought to the front without taking the focus from where the user is.
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  SetWindowPos(window, HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_SHOWWINDOW | SWP_NOACTIVATE);
   Sleep(50);
-  SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE);
+  SetWindowPos(window, HWND_NOTOPMOST, rect.left, rect.top, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE);
 }
 
 void MainThread::Cleanup() {
-  if (main_window_) main_window_->Destroy();
   if (ui::GlobalManager::IsUseZip()) ui::GlobalManager::CloseResZip();
   ui::GlobalManager::ReleaseRenderFactory();
   ui::GlobalManager::Shutdown();

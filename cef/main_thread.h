@@ -9,8 +9,6 @@
 
 #include "platform/ui/base/framework_thread.h"
 
-class StandInMainWindow;
-
 class MiscThread : public nbase::FrameworkThread {
  public:
   MiscThread() : nbase::FrameworkThread("Global Misc Thread") {}
@@ -34,5 +32,4 @@ class MainThread : public nbase::FrameworkThread {
 
   std::unique_ptr<MiscThread> misc_thread_;
   std::u16string command_text_;
-  std::unique_ptr<StandInMainWindow> main_window_;
 };

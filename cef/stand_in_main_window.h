@@ -1,29 +1,27 @@
 // The program's main window until the catalogue window takes its place: a
-// top-level window of class "Orlenmark" and caption "岚柏软件管家" that other
-// starts find and hand their requests to. It writes what it receives to the
-// log ("main window: ..." lines), and WM_CLOSE ends the program.
+// kit window of class "Orlenmark" that other starts find (by class and
+// caption) and hand their requests to. It writes what it receives to the log
+// ("main window: ..." lines). Its destruction ends the program's UI loop.
+// The kit owns it: it deletes itself after its last message.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "platform/os/win_types.h"
+#include "platform/ui/window/window_impl_base.h"
 
-class StandInMainWindow {
+class StandInMainWindow : public ui::WindowImplBase {
  public:
   explicit StandInMainWindow(std::u16string command_text);
-  ~StandInMainWindow();
-  StandInMainWindow(const StandInMainWindow&) = delete;
-  StandInMainWindow& operator=(const StandInMainWindow&) = delete;
 
-  // Registers the window; null when that failed.
-  HWND Create(const std::u16string& caption);
-  void Destroy();
-  HWND GetHWND() const { return hwnd_; }
+  std::u16string GetSkinFolder() override { return u"cef"; }
+  std::u16string GetSkinFile() override { return u"stand_in_main.xml"; }
+  std::u16string GetWindowClassName() const override;
+  void InitWindow() override;
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  LRESULT OnDestroy(UINT message, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
 
  private:
-  class Host;
+  void OnSharedMemoryHandover(WPARAM kind);
+
   std::u16string command_text_;
-  std::shared_ptr<Host> host_;
-  HWND hwnd_ = nullptr;
 };

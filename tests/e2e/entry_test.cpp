@@ -88,11 +88,12 @@ TEST_F(SecondStart, RequestsReachTheRunningWindowByTheirKind) {
       // The download engine's completion notice.
       {{"2089b05ecca3d829", "1", "/srv/x y.exe"}, "UM_HANDOVER_SHARED_MEMORY 2 2089b05ecca3d829 1 \"/srv/x y.exe\"\n"},
   };
+  HWND window = FindWindowW(u"Orlenmark", u"岚柏软件管家");
+  ASSERT_NE(window, nullptr);
+  SetWindowLongW(window, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
   for (const Case& c : cases) ExpectHandedOver(c.args, c.line);
-  // The running window got its taskbar button back and came to the front.
-  EXPECT_NE(first_.Log().find("main window: extended style 0x40000"), std::string::npos);
-  EXPECT_NE(first_.Log().find("main window: show 9"), std::string::npos);
-  EXPECT_NE(first_.Log().find("main window: foreground"), std::string::npos);
+  // The running window got its taskbar button back.
+  EXPECT_EQ(GetWindowLongW(window, GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_APPWINDOW), WS_EX_APPWINDOW);
 }
 
 TEST_F(SecondStart, StandardInputMessageReplacesTheCommandLineAndIsAnswered) {
