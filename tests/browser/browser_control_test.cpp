@@ -281,6 +281,48 @@ TEST_F(BrowserControls, GoingBackReturnsToTheFirstPage) {
   });
 }
 
+int DevToolsWindows() {
+  int n = 0;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    const char* title = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (title && std::string(title) == "cef_devtools" && gtk_widget_get_mapped(GTK_WIDGET(l->data))) ++n;
+  }
+  g_list_free(all);
+  return n;
+}
+
+TEST_F(BrowserControls, DeveloperToolsAskedTwiceBeforeTheBrowserExistsOpenOneWindow) {
+  RunTest([&] {
+    std::vector<bool> states;
+    auto* window = new BrowserWindow();
+    window->on_init = [&](BrowserWindow* w) {
+      Watch(w->control, seen);
+      w->control->SetDevToolsStateCallback([&](bool shown) { states.push_back(shown); });
+      EXPECT_TRUE(w->control->ShowDevTools());
+      EXPECT_TRUE(w->control->ShowDevTools());
+      w->control->LoadURL(CefString(World().Catalogue("/control_two.html")));
+    };
+    ASSERT_TRUE(window->Create(nullptr, u"浏览器", WS_POPUP, 0, false));
+    opened.push_back(window->GetHWND());
+    ASSERT_TRUE(WaitForEnds(1));
+    // The tools window's browser counts with the two controls' browsers.
+    ASSERT_TRUE(RunLoopUntil([&] { return CefManager::GetInstance()->GetBrowserCount() == baseline + 3; }));
+    ASSERT_TRUE(RunLoopUntil([&] { return DevToolsWindows() == 1; }));
+    EXPECT_TRUE(window->control->IsDevToolsShown());
+    EXPECT_EQ(states, (std::vector<bool>{true}));
+    window->control->CloseDevTools();
+    EXPECT_FALSE(window->control->IsDevToolsShown());
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(RunLoopUntil([&] { return CefManager::GetInstance()->GetBrowserCount() == baseline + 2; }));
+    EXPECT_EQ(DevToolsWindows(), 0);
+    // Closing again with the tools closed does nothing.
+    window->control->CloseDevTools();
+    EXPECT_EQ(states.size(), 2u);
+    CloseAndWait(window);
+  });
+}
+
 TEST_F(BrowserControls, ClosingTheWindowWithBothBrowsersEndsTheQuitWaitOnce) {
   RunTest([&] {
     BrowserWindow* window = Open(World().Catalogue("/control_page.html"));
