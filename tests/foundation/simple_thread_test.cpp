@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 
 #include "platform/os/handles.h"
 #include "platform/os/threads.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -111,21 +110,30 @@ TEST(SimpleThread, AnIgnoredStopAbandonsTheThreadWhichKeepsItsObjectsAlive) {
   worker.reset();
   ASSERT_FALSE(watch.expired());
   raw->release.set_value();
-  for (int i = 0; i < 500 && !watch.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(watch.expired());  // released when the body returned, not before
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return watch.expired(); }));  // released when the body returned, not before
 }
 
+// A worker that keeps looking for the stop request until it comes (however
+// late its caller gets to ask).
+class ListeningWorker : public ISimpleThreatCallback {
+ public:
+  DWORD Run(void*) override {
+    started.set_value();
+    saw_stop_request = testsupport::WaitUntil([] { return SimpleThread::StopRequested(); });
+    results = 42;
+    return 0;
+  }
+  std::promise<void> started;
+  std::atomic<bool> saw_stop_request{false};
+  std::atomic<int> results{0};
+};
+
 TEST(SimpleThread, TheBodySeesTheStopRequest) {
-  auto worker = std::make_shared<StubbornWorker>();
+  auto worker = std::make_shared<ListeningWorker>();
   SimpleThread record;
   ASSERT_TRUE(record.Start(worker.get(), nullptr, worker));
   worker->started.get_future().wait();
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    worker->release.set_value();
-  });
-  record.Stop(5000);
-  releaser.join();
+  record.Stop(60000);  // the body returns once it has seen the request
   EXPECT_TRUE(worker->saw_stop_request);
   EXPECT_EQ(worker->results, 42);
 }

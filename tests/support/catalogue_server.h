@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 extern char** environ;
 
@@ -37,11 +38,12 @@ class CatalogueServer {
       pid_ = -1;
       return;
     }
-    for (int i = 0; i < 300 && port_ == 0; ++i) {
+    // Making its keys takes a while on a busy machine.
+    WaitUntil([&] {
       std::ifstream in(port_file);
       if (!(in >> port_)) port_ = 0;
-      if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+      return port_ != 0;
+    }, std::chrono::seconds(60));
   }
   ~CatalogueServer() {
     if (pid_ > 0) {

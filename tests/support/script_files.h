@@ -3,12 +3,12 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
+
+#include "tests/support/wait_until.h"
 
 namespace testsupport {
 
@@ -27,9 +27,7 @@ inline std::string ReadText(const std::string& host) {
 }
 
 inline bool WaitForFile(const std::string& host) {
-  for (int i = 0; i < 250 && !std::filesystem::exists(host); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return std::filesystem::exists(host);
+  return WaitUntil([&] { return std::filesystem::exists(host); });
 }
 
 // A script body that writes its arguments, each in brackets, to a file.

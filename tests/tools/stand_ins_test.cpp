@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/os/last_error.h"
 #include "platform/os/paths.h"
@@ -20,6 +22,7 @@
 #include "tests/support/prefix.h"
 #include "tests/support/script_files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 #include "tools/stand-in-log/stand_in_log.h"
 
 namespace {
@@ -28,6 +31,7 @@ namespace fs = std::filesystem;
 using testsupport::ReadText;
 using testsupport::RecordArgs;
 using testsupport::WaitForFile;
+using testsupport::WaitUntil;
 using testsupport::WriteScript;
 
 // The prefix is a temporary one; the program folder is the build's, whose
@@ -83,19 +87,44 @@ TEST_F(StandIns, SiblingsRecordHowTheyWereStarted) {
   }
 }
 
-// A port nobody listens on now (other suites run engines too).
+// A port nobody uses now, for an engine that listens on every address. It is
+// taken below the kernel's range of ephemeral ports: those are handed out to
+// every connection made meanwhile (other suites run servers and engines too),
+// while a port below is only ever taken by name.
 int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
+  int low = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> pick(std::max(1024, low - 8000), low - 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int port = pick(random);
+    int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    int family = AF_INET6;
+    if (fd < 0) {
+      fd = socket(AF_INET, SOCK_STREAM, 0);
+      family = AF_INET;
+    }
+    bool free = false;
+    if (family == AF_INET6) {
+      int off = 0;  // both families, as the engine listens on both
+      setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
+      sockaddr_in6 address{};
+      address.sin6_family = AF_INET6;
+      address.sin6_addr = in6addr_any;
+      address.sin6_port = htons(static_cast<uint16_t>(port));
+      free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    } else {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_ANY);
+      address.sin_port = htons(static_cast<uint16_t>(port));
+      free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    close(fd);
+    if (free) return port;
+  }
+  ADD_FAILURE() << "no free port below " << low;
+  return 0;
 }
 
 TEST_F(StandIns, LauncherBecomesAria2KeepingItsName) {
@@ -107,14 +136,15 @@ TEST_F(StandIns, LauncherBecomesAria2KeepingItsName) {
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  // Its exec has ended once the engine's arguments are in place: the program
+  // link changes first, and the argument vector reads empty for a moment.
   std::string exe, cmdline;
-  for (int i = 0; i < 200; ++i) {
+  WaitUntil([&] {
     std::error_code ec;
     exe = fs::read_symlink("/proc/" + std::to_string(pi.dwProcessId) + "/exe", ec).string();
     cmdline = ReadText("/proc/" + std::to_string(pi.dwProcessId) + "/cmdline");
-    if (exe.find("aria2c") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    return exe.find("aria2c") != std::string::npos && !cmdline.empty();
+  });
   EXPECT_NE(exe.find("aria2c"), std::string::npos) << exe;
   EXPECT_EQ(cmdline.substr(0, cmdline.find('\0')), "lbrDownLoad.exe");
   EXPECT_NE(cmdline.find("--enable-rpc"), std::string::npos);

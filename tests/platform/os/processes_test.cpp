@@ -7,17 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "platform/os/last_error.h"
 #include "platform/os/text.h"
 #include "tests/support/script_files.h"
 #include "tests/support/prefix.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -25,6 +24,7 @@ namespace fs = std::filesystem;
 
 using testsupport::ReadText;
 using testsupport::WaitForFile;
+using testsupport::WaitUntil;
 using testsupport::WriteScript;
 
 PROCESS_INFORMATION Start(std::u16string line, BOOL* ok = nullptr, DWORD flags = 0) {
@@ -165,9 +165,8 @@ TEST_F(Processes, ChildrenOfAnEndedInstallerKeepItAsParent) {
 
   std::vector<DWORD> children;
   bool installer_listed = false, launcher_named = false;
-  // A child may not have reached its exec yet: look again for a while.
-  for (int attempt = 0; attempt < 100 && !(children.size() == 2 && launcher_named); ++attempt) {
-    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A child may not have reached its exec yet: look again until it has.
+  WaitUntil([&] {
     children.clear();
     installer_listed = launcher_named = false;
     for (const auto& e : Snapshot()) {
@@ -181,9 +180,10 @@ TEST_F(Processes, ChildrenOfAnEndedInstallerKeepItAsParent) {
         if (e.name == "lbrDownLoad.exe") launcher_named = true;
       }
     }
-  }
+    return children.size() == 2 && launcher_named;
+  });
   EXPECT_TRUE(installer_listed);
-  EXPECT_EQ(children.size(), 2u);
+  ASSERT_EQ(children.size(), 2u);
   EXPECT_TRUE(launcher_named);
 
   // Wait for the children by handle, after ending them from outside.
@@ -199,25 +199,29 @@ TEST_F(Processes, ChildrenOfAnEndedInstallerKeepItAsParent) {
   DWORD installer = pi.dwProcessId;
   CloseBoth(pi);
   // Once the handles are closed, the ended processes are reaped.
-  for (int i = 0; i < 200 && (ProcExists(installer) || ProcExists(children[0]) || ProcExists(children[1])); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WaitUntil([&] { return !ProcExists(installer) && !ProcExists(children[0]) && !ProcExists(children[1]); });
   EXPECT_FALSE(ProcExists(installer));
   EXPECT_FALSE(ProcExists(children[0]));
   EXPECT_FALSE(ProcExists(children[1]));
 }
 
 TEST_F(Processes, ChildSeenWhileItsParentRanKeepsThatParent) {
+  // The child lives until the test has taken its snapshot and says "go"; the
+  // ids are written whole (sibling and rename) so that they are never read half.
   WriteScript(prefix_ / "dl/outer.exe",
-              "sh -c 'sleep 30 & echo $! > \"$ORLENMARK_PREFIX/grandchild\"; sleep 1' &\n"
-              "echo $! > \"$ORLENMARK_PREFIX/child\"; wait");
+              "cd \"$ORLENMARK_PREFIX\"\n"
+              "sh -c 'sleep 30 & echo $! > grandchild.part && mv grandchild.part grandchild\n"
+              "       while [ ! -e go ]; do sleep 0.02; done' &\n"
+              "echo $! > child.part && mv child.part child; wait");
   BOOL ok = FALSE;
   auto pi = Start(u"\"C:\\dl\\outer.exe\"", &ok);
   ASSERT_TRUE(ok);
   ASSERT_TRUE(WaitForFile(prefix_ / "grandchild"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(WaitForFile(prefix_ / "child"));
   DWORD child = std::stoul(ReadText(prefix_ / "child"));
   DWORD grandchild = std::stoul(ReadText(prefix_ / "grandchild"));
   Snapshot();  // the grandchild is seen with its living parent
+  std::ofstream(prefix_ / "go") << "";
   ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);  // the child has ended
   bool found = false;
   for (const auto& e : Snapshot()) {

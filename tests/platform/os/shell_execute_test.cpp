@@ -12,12 +12,14 @@
 #include "platform/os/text.h"
 #include "tests/support/script_files.h"
 #include "tests/support/prefix.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using testsupport::ReadText;
 using testsupport::RecordArgs;
 using testsupport::WaitForFile;
+using testsupport::WaitUntil;
 using testsupport::WriteScript;
 
 class ShellExecute : public ::testing::Test {
@@ -140,10 +142,11 @@ namespace {
 
 // The uninstall run: the uninstaller is waited for, then snapshots are taken
 // until no process names it as its parent, which holds after its second
-// process has been reparented.
+// process has been reparented. That process ends once the test says "go".
 TEST_F(ShellExecute, UninstallerChildrenStayListedUntilTheyEnd) {
   WriteScript(prefix_ / "App/unins000.exe",
-              "sh -c 'sleep 0.6; touch \"$ORLENMARK_PREFIX/second-done\"' &\nexit 0");
+              "sh -c 'cd \"$ORLENMARK_PREFIX\"; while [ ! -e go ]; do sleep 0.02; done; touch second-done' &\n"
+              "exit 0");
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
@@ -153,8 +156,7 @@ TEST_F(ShellExecute, UninstallerChildrenStayListedUntilTheyEnd) {
   ASSERT_TRUE(ShellExecuteExW(&info));
   ASSERT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
   DWORD id = GetProcessId(info.hProcess);
-  bool had_child = false;
-  for (int i = 0; i < 1000; ++i) {
+  auto child_listed = [id] {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
@@ -162,12 +164,12 @@ TEST_F(ShellExecute, UninstallerChildrenStayListedUntilTheyEnd) {
     for (BOOL more = Process32FirstW(snapshot, &entry); more && !child; more = Process32NextW(snapshot, &entry))
       child = entry.th32ParentProcessID == id;
     CloseHandle(snapshot);
-    if (!child) break;
-    had_child = true;
-    Sleep(10);
-  }
+    return child;
+  };
+  EXPECT_TRUE(child_listed());
+  std::ofstream(prefix_ / "go") << "";
+  EXPECT_TRUE(WaitUntil([&] { return !child_listed(); }));
   CloseHandle(info.hProcess);
-  EXPECT_TRUE(had_child);
   EXPECT_TRUE(std::filesystem::exists(prefix_ / "second-done"));
 }
 

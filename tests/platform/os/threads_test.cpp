@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/os/processes.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ TEST(Threads, TerminateAbandonsAtOnceAndTheThreadRunsOn) {
   EXPECT_EQ(code, 0u);
   EXPECT_FALSE(shared.finished);
   SetEvent(shared.go);  // it runs on to its end, unseen
-  for (int i = 0; i < 500 && !shared.finished; ++i) Sleep(10);
-  EXPECT_TRUE(shared.finished);
+  EXPECT_TRUE(testsupport::WaitUntil([] { return shared.finished.load(); }));
   GetExitCodeThread(thread, &code);
   EXPECT_EQ(code, 0u);
   CloseHandle(thread);
