@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "browser/cef_manager.h"
+#include "platform/os/text.h"
 #include "tests/browser/control_fixture.h"
 
 namespace {
@@ -277,6 +278,69 @@ TEST_F(BrowserControls, GoingBackReturnsToTheFirstPage) {
     ASSERT_TRUE(WaitForEnds(3));
     EXPECT_EQ(window->control->GetURL().ToString(), first);
     EXPECT_EQ(window->control->GetMainURL().ToString(), first);
+    CloseAndWait(window);
+  });
+}
+
+TEST_F(BrowserControls, FragmentChangesUpdateTheMainUrlWithoutAMainUrlChange) {
+  RunTest([&] {
+    std::string first = World().Catalogue("/control_page.html"), second = World().Catalogue("/control_two.html");
+    BrowserWindow* window = Open(first);
+    ASSERT_TRUE(WaitForEnds(1));
+    ui::CefControlBase* c = window->control;
+    std::vector<std::pair<std::string, std::string>> changes;
+    std::vector<std::u16string> urls;
+    c->SetMainUrlChangeCallback([&](const CefString& from, const CefString& to) {
+      changes.emplace_back(from.ToString(), to.ToString());
+    });
+    c->SetUrlChangeCallback([&](const std::u16string& url) { urls.push_back(url); });
+    Evaluate(c, "location.hash = 'part'; 'ok'");
+    ASSERT_TRUE(RunLoopUntil([&] { return c->GetMainURL().ToString() == first + "#part"; }));
+    EXPECT_TRUE(changes.empty());
+    c->LoadURL(CefString(second));
+    ASSERT_TRUE(WaitForEnds(2));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].first, first + "#part");
+    EXPECT_EQ(changes[0].second, second);
+    EXPECT_EQ(urls.back(), os::Utf8ToUtf16(second));
+    CloseAndWait(window);
+  });
+}
+
+TEST_F(BrowserControls, NativesRegisteredAtCreationAnswerThePage) {
+  RunTest([&] {
+    std::vector<std::string> reports;
+    std::vector<bool> registered;
+    auto* window = new BrowserWindow();
+    window->on_init = [&](BrowserWindow* w) {
+      Watch(w->control, seen);
+      ui::CefControlBase* c = w->control;
+      // Without a browser nothing can be registered.
+      registered.push_back(c->RegisterCppFunction(u"GetInterfaceVer", [](const std::string&, CppReplyCallback r) {
+        r(true, "{}");
+      }));
+      c->SetAfterCreatedCallback([&, c](CefRefPtr<CefBrowser>) {
+        ++seen->created;
+        registered.push_back(c->RegisterCppFunction(u"GetInterfaceVer", [](const std::string&, CppReplyCallback r) {
+          r(true, "{\"ver\":8}");
+        }));
+        registered.push_back(c->RegisterCppFunction(u"GetInterfaceVer", [](const std::string&, CppReplyCallback r) {
+          r(true, "{\"ver\":0}");
+        }));
+        registered.push_back(c->RegisterCppFunction(u"Report", [&](const std::string& p, CppReplyCallback r) {
+          reports.push_back(p);
+          r(true, "{}");
+        }));
+      });
+      c->LoadURL(CefString(World().Catalogue("/ver.html")));
+    };
+    ASSERT_TRUE(window->Create(nullptr, u"浏览器", WS_POPUP, 0, false));
+    opened.push_back(window->GetHWND());
+    ASSERT_TRUE(RunLoopUntil([&] { return !reports.empty(); }));
+    EXPECT_EQ(registered, (std::vector<bool>{false, true, false, true}));
+    auto ver = ParseReport(reports[0]);
+    EXPECT_EQ(ver->GetString("type").ToString(), "string");
+    EXPECT_EQ(ver->GetString("value").ToString(), "{\"ver\":8}");
     CloseAndWait(window);
   });
 }
