@@ -181,6 +181,8 @@ void MessageLoop::Close() {
   // Destroyed outside the lock: a task's captured values may post again.
 }
 
+void MessageLoop::AllowNesting(bool allow) { g_source_set_can_recurse(source_, allow ? TRUE : FALSE); }
+
 bool MessageLoop::QuitRequested() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return quit_requested_;

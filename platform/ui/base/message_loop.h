@@ -50,6 +50,10 @@ class MessageLoop {
   // Refuses further tasks and destroys the queued ones unrun.
   void Close();
   bool IsClosed() const;
+  // While a task waits in a nested loop of the same context (a modal dialog,
+  // a native menu), the loop serves further tasks and messages, as the
+  // nested loops of Windows' dialogs do.
+  void AllowNesting(bool allow);
   bool QuitRequested() const;
 
  private:

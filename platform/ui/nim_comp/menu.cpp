@@ -13,6 +13,18 @@ void CMenuElementUI::Activate() {
   if (window && window->IsWindow()) window->Close();
 }
 
+void CMenuElementUI::Paint(ui::IRenderContext* render, const ui::UiRect& rcPaint) {
+  bool hot = state_ == ui::kControlStateHot || state_ == ui::kControlStatePushed;
+  if (!hot || !GetStateImage(u"hotimage").empty()) {
+    ui::ListContainerElement::Paint(render, rcPaint);
+    return;
+  }
+  uint32_t saved = bk_color_;
+  bk_color_ = 0xFFE8F0FE;
+  ui::ListContainerElement::Paint(render, rcPaint);
+  bk_color_ = saved;
+}
+
 CMenuWnd::CMenuWnd(HWND hOwner) : owner_hwnd_(hOwner) {}
 
 void CMenuWnd::Init(const std::u16string& xmlPath, ui::CPoint anchor, PopupPosType pos) {
@@ -36,6 +48,8 @@ void CMenuWnd::Init(const std::u16string& xmlPath, ui::CPoint anchor, PopupPosTy
   y = std::max(work.top, std::min(y, work.bottom - size.cy));
   SetPos(ui::UiRect(x, y, x + size.cx, y + size.cy), false, SWP_NOZORDER, nullptr, true);
   ShowWindow(true, true);
+  // Presses outside the menu come here too, so that they close it.
+  if (IsWindow() && GetBackend()) GetBackend()->GrabPointer(true);
 }
 
 LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -44,6 +58,13 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     Close();
     return 0;
   }
+  if (uMsg == WM_LBUTTONDOWN || uMsg == WM_RBUTTONDOWN) {
+    if (!GetClientRect().IsPointIn(ui::CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))) {
+      Close();
+      return 0;
+    }
+  }
+  if (uMsg == WM_DESTROY && GetBackend()) GetBackend()->GrabPointer(false);
   return ui::WindowImplBase::HandleMessage(uMsg, wParam, lParam);
 }
 

@@ -18,6 +18,8 @@ class CMenuElementUI : public ui::ListContainerElement {
   std::u16string GetType() const override { return u"MenuElement"; }
   void Activate() override;
   bool WantsFocusOnClick() const override { return false; }
+  // Rows without a hot image are highlighted while the pointer is over them.
+  void Paint(ui::IRenderContext* render, const ui::UiRect& rcPaint) override;
 };
 
 class CMenuWnd : public ui::WindowImplBase {

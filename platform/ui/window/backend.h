@@ -11,6 +11,7 @@
 
 namespace ui {
 
+class Control;
 class Window;
 
 class WindowBackend {
@@ -25,6 +26,16 @@ class WindowBackend {
   // A part of the client area to draw again.
   virtual void Invalidate(const UiRect& rect) = 0;
   virtual void Destroy() = 0;
+  // The keyboard focus moved to `focus` (null: no control has it); a backend
+  // that edits text natively places its editor here.
+  virtual void FocusChanged(Control* /*focus*/) {}
+  // A key message on its way to the focused control: true when the native
+  // editor takes it instead of the control's model.
+  virtual bool TakesKey(Control* /*focus*/, UINT /*msg*/, WPARAM /*key*/) { return false; }
+  // The window became the foreground window.
+  virtual void Raise() {}
+  // Pop-ups (menus): every pointer press comes to this window, also outside it.
+  virtual void GrabPointer(bool /*grab*/) {}
 };
 
 class WindowSystem {

@@ -35,6 +35,7 @@ bool IsInputMessage(UINT msg) {
 void ChangeForeground(Window* to) {
   HWND next = to ? to->GetHWND() : nullptr;
   HWND previous = foreground.exchange(next);
+  if (to && to->GetBackend()) to->GetBackend()->Raise();
   if (previous == next) return;
   if (Window* old = Window::FromHWND(previous)) {
     old->Dispatch(WM_NCACTIVATE, FALSE, 0);
@@ -437,6 +438,7 @@ void Window::OnWheel(const CPoint& point, int delta) {
 
 void Window::OnKey(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (!focus_) return;
+  if (backend_ && backend_->TakesKey(focus_, uMsg, wParam)) return;
   int type = uMsg == WM_KEYDOWN ? kEventKeyDown : uMsg == WM_KEYUP ? kEventKeyUp : kEventChar;
   SendRaw(focus_, type, last_mouse_, wParam, lParam);
 }
@@ -447,6 +449,7 @@ void Window::SetFocusControl(Control* control) {
   EventDispatchScope scope;
   Control* old = focus_;
   focus_ = next;
+  if (backend_) backend_->FocusChanged(next);
   if (old) SendRaw(old, kEventKillFocus, last_mouse_);
   if (next && focus_ == next) SendRaw(next, kEventSetFocus, last_mouse_);
 }
@@ -454,7 +457,10 @@ void Window::SetFocusControl(Control* control) {
 void Window::OnControlAttached(Control*) {}
 
 void Window::OnControlDetached(Control* control) {
-  if (focus_ == control) focus_ = nullptr;
+  if (focus_ == control) {
+    focus_ = nullptr;
+    if (backend_) backend_->FocusChanged(nullptr);
+  }
   if (capture_ == control) capture_ = nullptr;
   hover_.erase(std::remove(hover_.begin(), hover_.end(), control), hover_.end());
   for (auto& [name, members] : groups_) members.erase(std::remove(members.begin(), members.end(), control), members.end());

@@ -1,0 +1,135 @@
+// Message boxes, shell dialogs and menus answered by script; the clipboard
+// listener and the tray on the display.
+#include <gtk/gtk.h>
+
+#include <fstream>
+
+#include "platform/os/paths.h"
+#include "platform/os/settings.h"
+#include "platform/os/text.h"
+#include "platform/ui/shell/dialog_answers.h"
+#include "platform/ui/shell/win_shell.h"
+#include "tests/platform/ui/gtk/gtk_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class ScriptedDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override { uishell::ClearDialogRecords(); }
+  void TearDown() override {
+    os::OverrideSetting("dialog_answers", std::nullopt);
+    os::OverrideSetting("dialog_record", std::nullopt);
+  }
+};
+
+TEST_F(ScriptedDialogs, MessageBoxesTakeTheScriptedButtonsInOrderAndAreRecorded) {
+  os::OverrideSetting("dialog_answers", "IDYES|7|IDYES|1");
+  EXPECT_EQ(MessageBoxW(nullptr, u"有下载任务待完成，退出后无法继续下载！", u"提示", MB_YESNO | MB_ICONQUESTION), IDYES);
+  EXPECT_EQ(MessageBoxW(nullptr, u"再问一次", u"提示", MB_YESNO), IDNO);
+  // An answer the box has no button for, and answers used up: the safe
+  // button, as a box closed without a choice.
+  EXPECT_EQ(MessageBoxW(nullptr, u"请先加入下载链接！", u"岚柏软件管家", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, u"第四个", u"提示", MB_YESNO), IDNO);
+  EXPECT_EQ(MessageBoxW(nullptr, u"第五个", u"提示", MB_YESNO), IDNO);
+  auto records = uishell::DialogRecords();
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0].kind, "messagebox");
+  EXPECT_EQ(records[0].text, u"有下载任务待完成，退出后无法继续下载！");
+  EXPECT_EQ(records[0].caption, u"提示");
+  EXPECT_EQ(records[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+  EXPECT_EQ(records[0].answer, u"6");
+  // A new script starts from its first answer.
+  os::OverrideSetting("dialog_answers", "IDNO");
+  EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_YESNO), IDNO);
+}
+
+TEST_F(ScriptedDialogs, FolderPickerAndFileOpenGiveWindowsPathsOrCancel) {
+  testsupport::TempDir dir;
+  std::string torrent = dir.path() + "/a.torrent";
+  std::ofstream(torrent) << "d4:infoe";
+  std::u16string torrent_path = os::WindowsPath(torrent);
+  std::string script = "D:\\downloads\\|cancel|" + os::Utf16ToUtf8(torrent_path) + "|cancel|Z:\\no\\such.torrent";
+  os::OverrideSetting("dialog_answers", script);
+  os::OverrideSetting("dialog_record", dir.path() + "/record.txt");
+
+  BROWSEINFOW info;
+  info.lpszTitle = u"选择文件路径";
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
+  PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+  ASSERT_NE(list, nullptr);
+  WCHAR path[MAX_PATH];
+  ASSERT_TRUE(SHGetPathFromIDListW(list, path));
+  EXPECT_EQ(std::u16string(path), u"D:\\downloads");
+  CoTaskMemFree(list);
+  EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);
+
+  WCHAR file[260] = {};
+  OPENFILENAMEW ofn;
+  ofn.lpstrFilter = u"Torrent Files\0*.torrent\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = 260;
+  ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  ASSERT_TRUE(GetOpenFileNameW(&ofn));
+  EXPECT_EQ(std::u16string(file), torrent_path);
+  EXPECT_EQ(std::u16string(file + ofn.nFileOffset), u"a.torrent");
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+  // A file that must exist and does not is no answer.
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+
+  std::string recorded;
+  ASSERT_TRUE(os::ReadWholeHostFile(dir.path() + "/record.txt", recorded));
+  EXPECT_NE(recorded.find("folder\t选择文件路径\t\t3\tD:\\downloads\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("openfile\t\t\t6144\tcancel\n"), std::string::npos) << recorded;
+}
+
+TEST_F(ScriptedDialogs, TrayMenuReturnsTheScriptedCommand) {
+  HMENU menu = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenuW(menu, MF_STRING, 24, u"显示"));
+  ASSERT_TRUE(AppendMenuW(menu, MF_STRING, 16, u"退出"));
+  os::OverrideSetting("dialog_answers", "16|0|99");
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, nullptr, nullptr), 16);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(uishell::DialogRecords().back().text, u"24 显示, 16 退出");
+  EXPECT_TRUE(DestroyMenu(menu));
+}
+
+using DisplayServices = gtktest::GtkKitTest;
+
+TEST_F(DisplayServices, ClipboardChangesReachTheListeningWindow) {
+  uitest::RunOnUi([] {
+    auto* window = new uitest::TestWindow(u"gtk", u"main.xml");
+    ASSERT_NE(window->Create(nullptr, u"剪贴板", WS_POPUP, 0, true), nullptr);
+    int updates = 0;
+    window->on_message = [&](UINT msg, WPARAM, LPARAM, bool&) {
+      if (msg == WM_CLIPBOARDUPDATE) ++updates;
+      return LRESULT(0);
+    };
+    ASSERT_TRUE(AddClipboardFormatListener(window->GetHWND()));
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "复制的文字", -1);
+    EXPECT_TRUE(uitest::Pump([&] { return updates > 0; }));
+    ASSERT_TRUE(RemoveClipboardFormatListener(window->GetHWND()));
+    int seen = updates;
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "再一次", -1);
+    gtktest::Settle(300);
+    EXPECT_EQ(updates, seen);
+    EXPECT_FALSE(RemoveClipboardFormatListener(window->GetHWND()));
+    window->DestroyNow();
+  });
+}
+
+TEST_F(DisplayServices, TrayIconNeedsATrayOnTheDesktop) {
+  NOTIFYICONDATAW data;
+  data.uID = 108;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = 2026;
+  std::u16string tip = u"岚柏软件管家";
+  std::copy(tip.begin(), tip.end(), data.szTip);
+  // Xvfb runs no tray: adding fails (and is logged), there is nothing to delete.
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &data));
+}
+
+}  // namespace
