@@ -20,7 +20,7 @@
 
 namespace ui {
 HWND GetForegroundKitWindow();
-void SetForegroundKitWindow(Window* window);
+void ClearForegroundKitWindow();
 }  // namespace ui
 
 namespace uigtk {
@@ -415,7 +415,7 @@ class GtkBackend : public ui::WindowBackend {
     bool inside = window->GetClientRect().IsPointIn(ui::CPoint(x, y));
     if (event->type == GDK_BUTTON_PRESS && inside && ui::GetForegroundKitWindow() != hwnd &&
         gtk_window_get_accept_focus(GTK_WINDOW(self->widget_))) {
-      ui::SetForegroundKitWindow(window);
+      window->ActivateNow();
       if (!ui::Window::FromHWND(hwnd)) return TRUE;
     }
     if (event->button == 1) {
@@ -536,14 +536,14 @@ class GtkBackend : public ui::WindowBackend {
     if (!self->Alive()) return FALSE;
     self->in_focus_in_ = true;
     HWND hwnd = self->hwnd_;
-    ui::SetForegroundKitWindow(self->window_);
+    self->window_->ActivateNow();
     if (ui::Window::FromHWND(hwnd)) self->in_focus_in_ = false;
     return FALSE;
   }
 
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, GtkBackend* self) {
     if (!self->Alive()) return FALSE;
-    if (ui::GetForegroundKitWindow() == self->hwnd_) ui::SetForegroundKitWindow(nullptr);
+    if (ui::GetForegroundKitWindow() == self->hwnd_) ui::ClearForegroundKitWindow();
     return FALSE;
   }
 

@@ -50,6 +50,8 @@ void ChangeForeground(Window* to) {
 }  // namespace
 
 HWND GetForegroundKitWindow() { return foreground.load(); }
+// The window system took the activation away from every kit window.
+void ClearForegroundKitWindow() { ChangeForeground(nullptr); }
 
 Window::Window() = default;
 
