@@ -133,3 +133,38 @@ TEST_F(DisplayServices, TrayIconNeedsATrayOnTheDesktop) {
 }
 
 }  // namespace
+
+namespace {
+
+int RunMessageBoxTool(const std::vector<std::string>& args, const std::string& answers, const std::string& record) {
+  std::vector<std::string> all = {std::string(OM_PROGRAM_DIR) + "/message-box"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  gchar** envp = g_get_environ();
+  envp = g_environ_setenv(envp, "ORLENMARK_DIALOG_ANSWERS", answers.c_str(), TRUE);
+  envp = g_environ_setenv(envp, "ORLENMARK_DIALOG_RECORD", record.c_str(), TRUE);
+  gint status = -1;
+  bool ran = g_spawn_sync(nullptr, argv.data(), envp, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, nullptr,
+                          nullptr, &status, nullptr);
+  g_strfreev(envp);
+  if (!ran || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(MessageBoxTool, ShowsTheBoxInItsOwnProcessAndExitsWithTheAnswer) {
+  testsupport::TempDir dir;
+  std::string record = dir.path() + "/record.txt";
+  EXPECT_EQ(RunMessageBoxTool({"错误", "你的程序 遇到一个错误，已停止运行，请重新启动"}, "IDOK", record), IDOK);
+  EXPECT_EQ(RunMessageBoxTool({"提示", "退出？", "36"}, "IDYES", record), IDYES);
+  EXPECT_EQ(RunMessageBoxTool({"提示"}, "IDOK", record), 64);
+  EXPECT_EQ(RunMessageBoxTool({"提示", "x", "4x"}, "IDOK", record), 64);
+  std::string recorded;
+  ASSERT_TRUE(os::ReadWholeHostFile(record, recorded));
+  EXPECT_EQ(recorded,
+            "messagebox\t错误\t你的程序 遇到一个错误，已停止运行，请重新启动\t0\t1\n"
+            "messagebox\t提示\t退出？\t36\t6\n");
+}
+
+}  // namespace
