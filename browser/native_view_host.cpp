@@ -40,7 +40,14 @@ bool NativeViewHost::Attach(HWND parent, GtkWidget* view, const RECT& rect, bool
   GtkWidget* fixed = lookup_ ? lookup_(parent) : nullptr;
   if (!fixed || !GTK_IS_FIXED(fixed)) return false;
   gtk_fixed_put(GTK_FIXED(fixed), view, rect.left, rect.top);
-  if (!views_.count(view)) g_signal_connect(view, "destroy", G_CALLBACK(OnViewDestroyed), nullptr);
+  if (!views_.count(view)) {
+    g_signal_connect(view, "destroy", G_CALLBACK(OnViewDestroyed), nullptr);
+    // Pointer input the page leaves unhandled stops at the view: the kit
+    // window under it must not take it for its own controls.
+    for (const char* signal : {"button-press-event", "button-release-event", "scroll-event", "motion-notify-event"})
+      g_signal_connect_after(view, signal, G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),
+                             nullptr);
+  }
   views_[view] = Placed{parent, rect};
   Apply(view, rect);
   if (visible) gtk_widget_show(view);
