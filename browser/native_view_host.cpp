@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/log/log.h"
+#include "platform/ui/gtk/gtk_window_system.h"
 #include "platform/ui/window/win_api.h"
 #include "platform/ui/window/window.h"
 
@@ -73,6 +74,8 @@ void NativeViewHost::PostCloseToOwner(GtkWidget* view) {
   while (HWND up = ::GetParent(owner)) owner = up;
   PostMessageW(owner, WM_CLOSE, 0, 0);
 }
+
+void InstallKitViewHost() { NativeViewHost::Install(&uigtk::NativeContainerOf); }
 
 bool NativeViewHost::SetParent(HWND child, HWND parent) {
   Placed* placed = Find(child);

@@ -58,4 +58,8 @@ class NativeViewHost : public cef_layer::ChildHost {
   std::map<GtkWidget*, Placed> views_;
 };
 
+// The program's host: views go into the native container of the kit's GTK
+// windows.
+void InstallKitViewHost();
+
 }  // namespace browser

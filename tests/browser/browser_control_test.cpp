@@ -7,6 +7,7 @@
 
 #include "browser/cef_manager.h"
 #include "platform/os/text.h"
+#include "platform/ui/gtk/screenshot.h"
 #include "tests/browser/control_fixture.h"
 
 namespace {
@@ -44,6 +45,7 @@ class BrowserControls : public ::testing::Test {
     };
     EXPECT_TRUE(window->Create(nullptr, u"浏览器", WS_POPUP, 0, false));
     opened.push_back(window->GetHWND());
+    window->ShowWindow(true, false);
     EXPECT_NE(window->control, nullptr);
     EXPECT_NE(window->dev, nullptr);
     return window;
@@ -79,15 +81,6 @@ int MappedToplevels() {
     if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) ++n;
   g_list_free(all);
   return n;
-}
-
-void SaveScreenshot(GtkWidget* window, const std::string& path) {
-  GdkWindow* gdk = gtk_widget_get_window(window);
-  int w = gdk_window_get_width(gdk), h = gdk_window_get_height(gdk);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, w, h);
-  ASSERT_NE(shot, nullptr);
-  ASSERT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr));
-  g_object_unref(shot);
 }
 
 // The colour of one pixel of the window as the screen shows it.
@@ -131,11 +124,15 @@ TEST_F(BrowserControls, LayoutControlShowsItsPageAtItsPlaceOnceTheBrowserExists)
     EXPECT_EQ(dev_rect.bottom - dev_rect.top, 0);
     EXPECT_TRUE(gtk_widget_get_mapped(ViewOf(window->dev)));
 
-    GtkWidget* native = Natives().by_kit_window[window->GetHWND()].window;
+    GtkWidget* native = uigtk::GtkWindowOf(window->GetHWND());
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(gtk_widget_get_parent(view), uigtk::NativeContainerOf(window->GetHWND()));
     // The page's blue shows inside the control's rectangle, not beside it.
     ASSERT_TRUE(RunLoopUntil([&] { return PixelAt(native, pos.right - 10, pos.bottom - 10) == 0x1565c0; }));
     EXPECT_NE(PixelAt(native, pos.left - 10, pos.top + 10), 0x1565c0u);
-    SaveScreenshot(native, std::string(OM_BINARY_DIR) + "/browser_control.png");
+    // The kit's own drawing beside the page: the title bar's green.
+    EXPECT_TRUE(RunLoopUntil([&] { return PixelAt(native, 400, 30) == 0x2e7d32; }));
+    EXPECT_TRUE(uigtk::SaveWindowPng(window->GetHWND(), std::string(OM_BINARY_DIR) + "/browser_control.png"));
 
     // A new layout moves and sizes the view with the control.
     window->control->SetPos(ui::UiRect(200, 100, 600, 400));
@@ -336,6 +333,7 @@ TEST_F(BrowserControls, NativesRegisteredAtCreationAnswerThePage) {
     };
     ASSERT_TRUE(window->Create(nullptr, u"浏览器", WS_POPUP, 0, false));
     opened.push_back(window->GetHWND());
+    window->ShowWindow(true, false);
     ASSERT_TRUE(RunLoopUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(registered, (std::vector<bool>{false, true, false, true}));
     auto ver = ParseReport(reports[0]);
@@ -369,6 +367,7 @@ TEST_F(BrowserControls, DeveloperToolsAskedTwiceBeforeTheBrowserExistsOpenOneWin
     };
     ASSERT_TRUE(window->Create(nullptr, u"浏览器", WS_POPUP, 0, false));
     opened.push_back(window->GetHWND());
+    window->ShowWindow(true, false);
     ASSERT_TRUE(WaitForEnds(1));
     // The tools window's browser counts with the two controls' browsers.
     ASSERT_TRUE(RunLoopUntil([&] { return CefManager::GetInstance()->GetBrowserCount() == baseline + 3; }));

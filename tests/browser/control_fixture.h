@@ -1,7 +1,6 @@
 // Kit windows with browser controls on the real engine: the kit's UI thread on
-// the test's thread, a layout with two "CefControl" elements, and the native
-// GTK window that stands for each kit window's drawing until the kit draws
-// with GTK itself.
+// the test's thread, the kit drawn in GTK windows, a layout with two
+// "CefControl" elements.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -16,48 +15,12 @@
 #include "platform/ui/base/framework_thread.h"
 #include "platform/ui/control/box.h"
 #include "platform/ui/core/global_manager.h"
+#include "platform/ui/gtk/gtk_window_system.h"
 #include "platform/ui/window/win_api.h"
 #include "platform/ui/window/window_impl_base.h"
 #include "tests/browser/engine_fixture.h"
 
 namespace testsupport {
-
-// The GTK window and fixed container of each kit window.
-struct NativeWindows {
-  struct Entry {
-    GtkWidget* window = nullptr;
-    GtkWidget* fixed = nullptr;
-  };
-  std::map<HWND, Entry> by_kit_window;
-
-  GtkWidget* ContainerOf(HWND hwnd) {
-    ui::Window* kit = ui::Window::FromHWND(hwnd);
-    if (!kit) return nullptr;
-    Entry& e = by_kit_window[hwnd];
-    if (!e.window) {
-      ui::UiRect r = kit->GetWindowRect();
-      e.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-      gtk_window_set_decorated(GTK_WINDOW(e.window), FALSE);
-      gtk_window_move(GTK_WINDOW(e.window), 0, 0);
-      gtk_window_set_default_size(GTK_WINDOW(e.window), r.GetWidth() > 0 ? r.GetWidth() : 800,
-                                  r.GetHeight() > 0 ? r.GetHeight() : 600);
-      e.fixed = gtk_fixed_new();
-      gtk_container_add(GTK_CONTAINER(e.window), e.fixed);
-      gtk_widget_show_all(e.window);
-    }
-    return e.fixed;
-  }
-  void DestroyAll() {
-    for (auto& [hwnd, e] : by_kit_window)
-      if (e.window) gtk_widget_destroy(e.window);
-    by_kit_window.clear();
-  }
-};
-
-inline NativeWindows& Natives() {
-  static auto* n = new NativeWindows();
-  return *n;
-}
 
 constexpr int kUiThreadId = 0;
 
@@ -123,16 +86,17 @@ inline void Watch(ui::CefControlBase* control, std::shared_ptr<Seen> seen) {
 }
 
 inline bool StartKitWithTestSkin() {
+  if (!uigtk::InstallGtkWindowSystem()) return false;
   ui::GlobalManager::SetDiskResourceFolder(OM_SOURCE_DIR "/tests/browser/test_skin");
   ui::GlobalManager::Startup(u"skin\\", nullptr, u"themes\\default", u"lang\\zh_CN");
-  browser::NativeViewHost::Install([](HWND hwnd) { return Natives().ContainerOf(hwnd); });
+  browser::InstallKitViewHost();
   return ui::GlobalManager::IsStarted();
 }
 
 inline void StopKit() {
-  Natives().DestroyAll();
   browser::NativeViewHost::Uninstall();
   ui::GlobalManager::Shutdown();
+  uigtk::UninstallGtkWindowSystem();
 }
 
 // The control's view and its script result.
