@@ -343,6 +343,17 @@ TEST_F(BrowserControls, NativesRegisteredAtCreationAnswerThePage) {
   });
 }
 
+TEST_F(BrowserControls, PageClosingItselfClosesItsKitWindow) {
+  RunTest([&] {
+    BrowserWindow* window = Open(World().Catalogue("/control_two.html"));
+    ASSERT_TRUE(WaitForEnds(1));
+    HWND hwnd = window->GetHWND();
+    Evaluate(window->control, "window.close(); 'closing'");
+    EXPECT_TRUE(RunLoopUntil([&] { return !IsWindow(hwnd); }));
+    EXPECT_TRUE(RunLoopUntil([&] { return CefManager::GetInstance()->GetBrowserCount() == baseline; }));
+  });
+}
+
 int DevToolsWindows() {
   int n = 0;
   GList* all = gtk_window_list_toplevels();
