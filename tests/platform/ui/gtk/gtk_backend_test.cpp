@@ -10,6 +10,7 @@
 #include "platform/ui/nim_comp/shadow_wnd_base.h"
 #include "platform/ui/nim_comp/toast.h"
 #include "platform/ui/nim_comp/windows_manager.h"
+#include "platform/os/window_calls.h"
 #include "platform/ui/shell/win_shell.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
 
@@ -197,6 +198,14 @@ TEST_F(GtkBackendTest, MenuRowClickReachesItsCallbackAndAClickOutsideClosesIt) {
     ASSERT_TRUE(gtktest::Xdotool({"click", "1"}));
     EXPECT_TRUE(uitest::Pump([&] { return !IsWindow(second_hwnd); }));
     EXPECT_FALSE(any_click);
+
+    // Escape closes it too.
+    auto* third = new nim_comp::CMenuWnd(owner);
+    third->Init(u"menu/menu.xml", ui::CPoint(kLeft + 50, kTop + 60));
+    HWND third_hwnd = third->GetHWND();
+    Settle(200);
+    ASSERT_TRUE(gtktest::Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(uitest::Pump([&] { return !IsWindow(third_hwnd); }));
     window->DestroyNow();
   });
 }
@@ -269,6 +278,31 @@ TEST_F(GtkBackendTest, ShadowWindowHasADropShadowOutsideItsEdgesThatFollowsIt) {
     Settle(300);
     darker_outside(kLeft + 200, kTop + 50);
     window->DestroyNow();
+  });
+}
+
+TEST_F(GtkBackendTest, WindowStylesReachTheGtkWindowAndActivationRaisesIt) {
+  uitest::RunOnUi([] {
+    uitest::TestWindow* main = OpenMain();
+    auto* tool = new uitest::TestWindow(u"gtk", u"main.xml", u"ToolWindow");
+    ASSERT_NE(tool->Create(main->GetHWND(), u"工具", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, true), nullptr);
+    GtkWindow* gtk_tool = GTK_WINDOW(uigtk::GtkWindowOf(tool->GetHWND()));
+    ASSERT_NE(gtk_tool, nullptr);
+    EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(gtk_tool));
+    EXPECT_FALSE(gtk_window_get_decorated(gtk_tool));
+    EXPECT_EQ(gtk_window_get_transient_for(gtk_tool), GTK_WINDOW(uigtk::GtkWindowOf(main->GetHWND())));
+    // Back on the taskbar, as the main window comes back from the tray.
+    SetWindowLongW(tool->GetHWND(), GWL_EXSTYLE, WS_EX_APPWINDOW);
+    EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(gtk_tool));
+    tool->ShowWindow(true, true);
+    Settle(200);
+    EXPECT_TRUE(uitest::Pump([&] { return gtk_window_is_active(gtk_tool); }));
+    SetForegroundWindow(main->GetHWND());
+    EXPECT_TRUE(uitest::Pump([&] {
+      return gtk_window_is_active(GTK_WINDOW(uigtk::GtkWindowOf(main->GetHWND()))) &&
+             GetForegroundWindow() == main->GetHWND();
+    }));
+    main->DestroyNow();
   });
 }
 
