@@ -354,6 +354,28 @@ TEST_F(BrowserControls, PageClosingItselfClosesItsKitWindow) {
   });
 }
 
+TEST_F(BrowserControls, KeysTypedInAPageFieldReachThePageNotTheKitWindow) {
+  RunTest([&] {
+    BrowserWindow* window = Open(World().Catalogue("/control_page.html"));
+    ASSERT_TRUE(WaitForEnds(1));
+    ui::CefControlBase* c = window->control;
+    GtkWidget* native = uigtk::GtkWindowOf(window->GetHWND());
+    gtk_window_present(GTK_WINDOW(native));
+    window->control->SetFocus();
+    Evaluate(c, "document.getElementById('field').focus(); 'ok'");
+    // Real key presses from the X server, to the window that has the focus.
+    const char* argv[] = {"xdotool", "type", "--delay", "20", "ab", nullptr};
+    gint status = -1;
+    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                             nullptr, nullptr, &status, nullptr));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(RunLoopUntil([&] { return Evaluate(c, "document.getElementById('field').value") == "ab"; }, 5000))
+        << Evaluate(c, "document.getElementById('field').value");
+    EXPECT_EQ(window->keys, 0);
+    CloseAndWait(window);
+  });
+}
+
 int DevToolsWindows() {
   int n = 0;
   GList* all = gtk_window_list_toplevels();

@@ -62,8 +62,14 @@ class BrowserWindow : public ui::WindowImplBase {
     if (dev) dev->SetVisible(false);
   }
 
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_KEYDOWN || msg == WM_CHAR) ++keys;
+    return ui::WindowImplBase::HandleMessage(msg, wParam, lParam);
+  }
+
   ui::CefControlBase* control = nullptr;
   ui::CefControlBase* dev = nullptr;
+  int keys = 0;  // key messages that reached the window
   std::function<void(BrowserWindow*)> on_init;
 };
 

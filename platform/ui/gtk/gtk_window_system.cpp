@@ -509,8 +509,18 @@ class GtkBackend : public ui::WindowBackend {
     return TRUE;
   }
 
+  // The keyboard focus is in a native child other than the kit's editor (a
+  // browser view): its keys are its own, not the window's messages.
+  bool NativeChildHasFocus() const {
+    GtkWidget* focus = widget_ ? gtk_window_get_focus(GTK_WINDOW(widget_)) : nullptr;
+    if (!focus || !gtk_widget_is_ancestor(focus, fixed_)) return false;
+    GtkWidget* editor = editor_->Widget();
+    return !editor || (focus != editor && !gtk_widget_is_ancestor(focus, editor));
+  }
+
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, GtkBackend* self) {
     if (!self->Alive()) return FALSE;
+    if (self->NativeChildHasFocus()) return FALSE;
     HWND hwnd = self->hwnd_;
     UINT vk = VirtualKeyOf(event->keyval);
     self->key_for_editor_ = false;
@@ -526,6 +536,7 @@ class GtkBackend : public ui::WindowBackend {
 
   static gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, GtkBackend* self) {
     if (!self->Alive()) return FALSE;
+    if (self->NativeChildHasFocus()) return FALSE;
     UINT vk = VirtualKeyOf(event->keyval);
     bool editing = self->editor_->Current() != nullptr;
     if (vk && !editing) self->window_->Dispatch(WM_KEYUP, vk, 0);

@@ -35,9 +35,10 @@ class NativeEditor {
   bool TakesKey(unsigned key) const;
   ui::UiRect TextRect() const;
   void Destroy();
+  // The entry or text view now in use (null when none is made yet).
+  GtkWidget* Widget() const;
 
  private:
-  GtkWidget* Widget() const;
   std::u16string WidgetText() const;
   void SetWidgetText(const std::u16string& text);
   void ApplyLook();
