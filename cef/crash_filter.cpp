@@ -2,11 +2,15 @@
 
 #include "cef/program_identity.h"
 #include "platform/os/crash_handler.h"
+#include "platform/os/paths.h"
 
 void InstallUnhandledExceptionHandler() {
   os::CrashHandlerSetup setup;
   setup.version_text = kCrashVersionText;
   setup.reporter = kCrashReporter;
-  // No message helper exists yet to tell the user from a crashed process.
+  // A crashed process cannot draw; the box comes from a process of its own,
+  // the message-box program installed beside this one.
+  setup.message_command = {os::ExecutableHostDir() + "/message-box", "错误",
+                           "你的程序 遇到一个错误，已停止运行，请重新启动"};
   os::InstallCrashHandler(setup);
 }

@@ -1,5 +1,6 @@
 // The unhandled-exception filter, installed as the entry's first step: the
-// dump goes into the program folder and the crash reporter is started.
+// user is told in a message box, then the dump goes into the program folder
+// and the crash reporter is started.
 #pragma once
 
 void InstallUnhandledExceptionHandler();

@@ -1,5 +1,6 @@
 #include "cef/main_thread.h"
 
+#include "browser/native_view_host.h"
 #include "cef/program_identity.h"
 #include "cef/stand_in_main_window.h"
 #include "platform/log/log.h"
@@ -9,6 +10,7 @@
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
 #include "platform/ui/core/global_manager.h"
+#include "platform/ui/gtk/gtk_window_system.h"
 #include "platform/ui/window/win_api.h"
 
 namespace {
@@ -43,7 +45,11 @@ void MainThread::Init() {
   if (!misc_thread_->Start()) logkit::Error("entry: the background thread did not start");
 
   if (!OpenSkinArchive()) logkit::Error("entry: the skin archive cannot be opened");
+  // Without a display the kit stays display-less: the program still runs,
+  // its windows are not shown.
+  if (!uigtk::InstallGtkWindowSystem()) logkit::Error("entry: no display; the windows are not shown");
   ui::GlobalManager::Startup(u"skin\\", nullptr, u"themes\\default", u"lang\\zh_CN");
+  browser::InstallKitViewHost();
 
   CreateMainWindow();
 }

@@ -11,6 +11,7 @@
 #include "cef/crash_filter.h"
 #include "cef/elevation.h"
 #include "cef/instance_lock.h"
+#include "cef/kit_message_boxes.h"
 #include "cef/main_thread.h"
 #include "cef/native_message.h"
 #include "cef/pipe_offer.h"
@@ -89,6 +90,7 @@ UINT SoftScanDoneMessage() {
 
 int wWinMain(HINSTANCE, HINSTANCE, LPWSTR command_line_text, int) {
   InstallUnhandledExceptionHandler();
+  ShowEngineMessagesInKitBoxes();
   SoftScanDoneMessage();
   const std::u16string command_line = command_line_text ? command_line_text : u"";
   std::u16string request = command_line;

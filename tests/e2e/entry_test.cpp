@@ -26,6 +26,12 @@ using e2e::World;
 
 constexpr UINT kWmClose = 0x0010;
 
+// The environment that answers the program's dialogs (its own and those of
+// the processes it starts) and records each in the world's file "dialogs".
+std::vector<std::string> DialogsAnswered(World& world, const std::string& answers) {
+  return {"ORLENMARK_DIALOG_ANSWERS=" + answers, "ORLENMARK_DIALOG_RECORD=" + world.file("dialogs")};
+}
+
 // Ends a first instance the way its window is closed.
 int CloseRunningInstance(Start& run) {
   HWND window = FindWindowW(u"Orlenmark", u"岚柏软件管家");
@@ -192,9 +198,9 @@ TEST(ProgramStart, RunserverOrNoSandboxAnywhereSkipsThePipe) {
 
 TEST(ProgramStart, MissingRuntimeFolderShowsTheMessageAndEndsWithZero) {
   World world(/*with_runtime=*/false);
-  Start run(world, {"runserver"});
+  Start run(world, {"runserver"}, std::nullopt, DialogsAnswered(world, "IDOK"));
   EXPECT_EQ(run.Wait(), 0);
-  EXPECT_NE(run.Errors().find("message box \"提示\": 请解压Cef.rar压缩包"), std::string::npos) << run.Errors();
+  EXPECT_EQ(e2e::ReadAll(world.file("dialogs")), "messagebox\t提示\t请解压Cef.rar压缩包\t0\t1\n") << run.Errors();
   EXPECT_EQ(run.Errors().find("engine: started"), std::string::npos);
 }
 
@@ -227,12 +233,28 @@ TEST(ProgramStart, FirstInstanceEmptiesALeftOverHandOverBlock) {
   EXPECT_EQ(CloseRunningInstance(run), 0);
 }
 
-TEST(ProgramStart, CrashWritesTheDumpAndStartsTheReporter) {
+TEST(ProgramStart, MainWindowIsOnTheDisplayAndWithoutOneTheStartEndsLogged) {
+  {
+    World world;
+    Start run(world, {"runserver"});
+    ASSERT_TRUE(run.WaitUntilRunning()) << run.Errors();
+    EXPECT_EQ(run.Log().find("no display"), std::string::npos) << run.Log();
+    EXPECT_EQ(CloseRunningInstance(run), 0);
+  }
   World world;
-  Start run(world, {"runserver"});
+  Start run(world, {"runserver"}, std::nullopt, {"DISPLAY=", "WAYLAND_DISPLAY="});
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_NE(run.Errors().find("cannot open a display"), std::string::npos) << run.Errors();
+  EXPECT_EQ(run.Log().find("main window: ready"), std::string::npos);
+}
+
+TEST(ProgramStart, CrashTellsTheUserWritesTheDumpAndStartsTheReporter) {
+  World world;
+  Start run(world, {"runserver"}, std::nullopt, DialogsAnswered(world, "IDOK"));
   ASSERT_TRUE(run.WaitUntilRunning()) << run.Errors();
   ::kill(run.pid(), SIGSEGV);
   EXPECT_EQ(run.Wait(), 128 + SIGSEGV);
+  EXPECT_EQ(e2e::ReadAll(world.file("dialogs")), "messagebox\t错误\t你的程序 遇到一个错误，已停止运行，请重新启动\t0\t1\n");
   std::string dump;
   for (const auto& entry : std::filesystem::directory_iterator(world.program()))
     if (entry.path().filename().string().starts_with("1-0-0-42811 ") && entry.path().extension() == ".dmp")

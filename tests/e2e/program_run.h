@@ -104,8 +104,15 @@ class ProgramRun {
     argv.push_back(nullptr);
     std::vector<std::string> environment = world.Environment();
     environment.insert(environment.end(), extra_env.begin(), extra_env.end());
+    // Inherited variables, less the program's own and those the run sets.
+    auto set_here = [&extra_env](const std::string& entry) {
+      std::string name = entry.substr(0, entry.find('=') + 1);
+      for (const auto& e : extra_env)
+        if (e.rfind(name, 0) == 0) return true;
+      return false;
+    };
     for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("ORLENMARK_", 0) != 0) environment.emplace_back(*e);
+      if (std::string(*e).rfind("ORLENMARK_", 0) != 0 && !set_here(*e)) environment.emplace_back(*e);
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
