@@ -13,15 +13,6 @@ constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 
 std::string Printable(std::u16string_view path) { return os::Utf16ToUtf8(path); }
 
-std::u16string Utf16LeToText(std::string_view bytes) {
-  std::u16string text;
-  text.reserve(bytes.size() / 2);
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                  (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return text;
-}
-
 bool ReadDocumentBytes(std::u16string_view path, std::string& bytes) {
   if (path.empty()) {
     logkit::Warn("json: no file path given");
@@ -52,7 +43,7 @@ bool Document::LoadFile(std::u16string_view windows_path) {
   if (view.starts_with(kUtf8Mark))
     text = os::Utf8ToUtf16(view.substr(kUtf8Mark.size()));
   else if (view.starts_with(kUtf16LeMark))
-    text = Utf16LeToText(view.substr(kUtf16LeMark.size()));
+    text = os::LeBytesToUtf16(view.substr(kUtf16LeMark.size()));
   else
     text = os::AnsiToUtf16(view);
   return ParseFileText(*this, windows_path, text);

@@ -1,6 +1,7 @@
 // The RSA blocks of the signed server API: PKCS #1 v1.5 padding with a
 // 1024-bit key, so every block is exactly kRsaBlockSize bytes. A key of any
-// other size is refused.
+// other size is refused. The program holds the public key; the private-key
+// side is the catalogue server's (and the tests', which pack replies).
 #pragma once
 
 #include <cstddef>
@@ -19,3 +20,9 @@ bool RsaPublicEncryptBlock(std::string_view key_pem, std::string_view data, std:
 // data length on return.
 bool RsaPublicDecryptBlock(std::string_view key_pem, const unsigned char* block, unsigned char* out,
                            std::size_t* length);
+
+// With the PEM private key: a block the public key opens (type-1 padding of
+// the raw bytes, no digest), and the data of a block made with the public key.
+// `data` and `block` may be the same string.
+bool RsaPrivateSignBlock(std::string_view key_pem, std::string_view data, std::string& block);
+bool RsaPrivateDecryptBlock(std::string_view key_pem, std::string_view block, std::string& data);

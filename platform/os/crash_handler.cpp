@@ -53,25 +53,25 @@ struct Text {
     if (size + 1 < kTextMax) data[size++] = c;
     data[size] = 0;
   }
-  void Dec(unsigned long long value, int width = 0) {
-    char digits[24];
+  void Dec(unsigned long long value, int width = 0) { Digits(value, 10, width); }
+  void Hex(unsigned long long value) {
+    Add("0x");
+    Digits(value, 16, 0);
+  }
+  // `value` in `base`, zero-padded to `width` digits.
+  void Digits(unsigned long long value, unsigned base, int width) {
+    char digits[64];
     int n = 0;
     do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
+      digits[n++] = "0123456789abcdef"[value % base];
+      value /= base;
     } while (value);
     for (int i = n; i < width; ++i) Add('0');
     while (n) Add(digits[--n]);
   }
-  void Hex(unsigned long long value) {
-    Add("0x");
-    char digits[20];
-    int n = 0;
-    do {
-      digits[n++] = "0123456789abcdef"[value & 15];
-      value >>= 4;
-    } while (value);
-    while (n) Add(digits[--n]);
+  void Clear() {
+    size = 0;
+    data[0] = 0;
   }
 };
 
@@ -121,23 +121,29 @@ LocalTime LocalNow() {
   return t;
 }
 
+// "YYYY-MM-DD hh?mm?ss!mmm" with `time_separator` for ? and
+// `millisecond_separator` for ! (a file name cannot hold ':').
+void AddTime(Text& out, const LocalTime& t, char time_separator, char millisecond_separator) {
+  out.Dec(static_cast<unsigned long long>(t.year), 4);
+  out.Add('-');
+  out.Dec(t.month, 2);
+  out.Add('-');
+  out.Dec(t.day, 2);
+  out.Add(' ');
+  out.Dec(t.hour, 2);
+  out.Add(time_separator);
+  out.Dec(t.minute, 2);
+  out.Add(time_separator);
+  out.Dec(t.second, 2);
+  out.Add(millisecond_separator);
+  out.Dec(t.millisecond, 3);
+}
+
 // "%s %04d-%02d-%02d %02d-%02d-%02d-%03d" + ".dmp"
 void DumpName(Text& name, const LocalTime& t) {
   name.Add(g_prepared.version_dashed);
   name.Add(' ');
-  name.Dec(static_cast<unsigned long long>(t.year), 4);
-  name.Add('-');
-  name.Dec(t.month, 2);
-  name.Add('-');
-  name.Dec(t.day, 2);
-  name.Add(' ');
-  name.Dec(t.hour, 2);
-  name.Add('-');
-  name.Dec(t.minute, 2);
-  name.Add('-');
-  name.Dec(t.second, 2);
-  name.Add('-');
-  name.Dec(t.millisecond, 3);
+  AddTime(name, t, '-', '-');
   name.Add(".dmp");
 }
 
@@ -219,19 +225,7 @@ bool WriteDump(int fd, int signal_number, const siginfo_t* info, const ucontext_
   head.Add(" thread: ");
   head.Dec(static_cast<unsigned long long>(syscall(SYS_gettid)));
   head.Add("\ntime: ");
-  head.Dec(static_cast<unsigned long long>(t.year), 4);
-  head.Add('-');
-  head.Dec(t.month, 2);
-  head.Add('-');
-  head.Dec(t.day, 2);
-  head.Add(' ');
-  head.Dec(t.hour, 2);
-  head.Add(':');
-  head.Dec(t.minute, 2);
-  head.Add(':');
-  head.Dec(t.second, 2);
-  head.Add('.');
-  head.Dec(t.millisecond, 3);
+  AddTime(head, t, ':', '.');
   head.Add("\n[registers]\n");
   AddRegisters(head, context);
   if (!WriteText(fd, head)) return false;
@@ -281,6 +275,24 @@ void QuietStreams() {
   syscall(SYS_close_range, 3u, ~0u, 0u);
 }
 
+// A child running `argv` with its standard streams on /dev/null. A detached
+// one gets a process group of its own and none of the handler's blocked signals.
+pid_t StartChild(char* const argv[], char* const envp[], bool detached) {
+  pid_t child = RawFork();
+  if (child == 0) {
+    if (detached) setpgid(0, 0);
+    QuietStreams();
+    if (detached) {
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+    }
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  return child;
+}
+
 void ShowMessage() {
   auto* command = g_prepared.message_command;
   if (!command || command->empty()) return;
@@ -288,12 +300,7 @@ void ShowMessage() {
   std::size_t n = 0;
   for (; n < command->size() && n < 15; ++n) argv[n] = (*command)[n].data();
   argv[n] = nullptr;
-  pid_t child = RawFork();
-  if (child == 0) {
-    QuietStreams();
-    execve(argv[0], argv, environ);
-    _exit(127);
-  }
+  pid_t child = StartChild(argv, environ, false);
   if (child > 0) {
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -304,20 +311,20 @@ void ShowMessage() {
 void StartReporter(const Text& dump_windows_path) {
   // "%s,%s": the reporter and the dump's full path.
   static Text line;
-  line.size = 0;
+  line.Clear();
   line.Add(g_prepared.reporter);
   line.Add(',');
   line.Add(dump_windows_path.data);
 
   static Text command_line_variable;
-  command_line_variable.size = 0;
+  command_line_variable.Clear();
   command_line_variable.Add("ORLENMARK_COMMAND_LINE=");
   command_line_variable.Add(line.data);
 
   // The Windows rules on this text come down to splitting at blanks: neither
   // the reporter text nor a Windows path holds a quotation mark.
   static Text split;
-  split.size = 0;
+  split.Clear();
   split.Add(line.data);
   char* argv[64];
   std::size_t argc = 0;
@@ -340,16 +347,7 @@ void StartReporter(const Text& dump_windows_path) {
   envp[envc++] = command_line_variable.data;
   envp[envc] = nullptr;
 
-  pid_t child = RawFork();
-  if (child == 0) {
-    setpgid(0, 0);
-    QuietStreams();
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(argv[0], argv, envp);  // "./Morvast.exe": from the current folder
-    _exit(127);
-  }
+  StartChild(argv, envp, true);  // "./Morvast.exe": from the current folder
 }
 
 std::atomic<long> g_handling_thread{0};

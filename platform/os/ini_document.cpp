@@ -21,25 +21,6 @@ std::u16string_view Unquote(std::u16string_view s) {
   return s;
 }
 
-std::u16string DecodeUtf16Le(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size() / 2);
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                 (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return out;
-}
-
-std::string EncodeUtf16Le(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (char16_t c : text) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
-
 }  // namespace
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
@@ -65,7 +46,7 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     }
     Line line;
     line.raw = std::string(bytes.substr(start, end - start));
-    std::u16string text = doc.utf16_ ? DecodeUtf16Le(line.raw) : AnsiToUtf16(line.raw);
+    std::u16string text = doc.utf16_ ? LeBytesToUtf16(line.raw) : AnsiToUtf16(line.raw);
     while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) {
       line.eol.insert(line.eol.begin(), text.back());
       text.pop_back();
@@ -155,7 +136,7 @@ void IniDocument::Set(std::u16string_view section, std::u16string_view key,
 }
 
 std::string IniDocument::Encode(std::u16string_view text) const {
-  return utf16_ ? EncodeUtf16Le(text) : Utf16ToAnsi(text);
+  return utf16_ ? Utf16ToLeBytes(text) : Utf16ToAnsi(text);
 }
 
 std::string IniDocument::Serialize() const {

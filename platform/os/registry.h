@@ -32,38 +32,7 @@ class Store;
 #define HKEY_PERFORMANCE_DATA OM_PREDEFINED_HKEY(0x80000004)
 #define HKEY_CURRENT_CONFIG OM_PREDEFINED_HKEY(0x80000005)
 
-// Access rights.
-#ifndef DELETE
-#define DELETE 0x00010000u
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000u
-#endif
-#ifndef WRITE_DAC
-#define WRITE_DAC 0x00040000u
-#endif
-#ifndef WRITE_OWNER
-#define WRITE_OWNER 0x00080000u
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000u
-#endif
-#ifndef MAXIMUM_ALLOWED
-#define MAXIMUM_ALLOWED 0x02000000u
-#endif
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000u
-#endif
-#ifndef GENERIC_WRITE
-#define GENERIC_WRITE 0x40000000u
-#endif
-#ifndef GENERIC_EXECUTE
-#define GENERIC_EXECUTE 0x20000000u
-#endif
-#ifndef GENERIC_ALL
-#define GENERIC_ALL 0x10000000u
-#endif
-
+// Access rights of keys (the shared ones are in win_types.h).
 #define KEY_QUERY_VALUE 0x0001u
 #define KEY_SET_VALUE 0x0002u
 #define KEY_CREATE_SUB_KEY 0x0004u
@@ -104,9 +73,6 @@ class Store;
 #define REG_QWORD_LITTLE_ENDIAN 11u
 
 // Registry error codes beyond those of win_types.h.
-#ifndef ERROR_BAD_PATHNAME
-#define ERROR_BAD_PATHNAME 161L
-#endif
 #ifndef ERROR_NOACCESS
 #define ERROR_NOACCESS 998L
 #endif

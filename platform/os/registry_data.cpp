@@ -1,16 +1,10 @@
 #include "platform/os/registry_data.h"
 
 #include "platform/os/registry.h"
+#include "platform/os/text.h"
 
 namespace os {
 namespace {
-
-void AppendUnits(std::string& bytes, std::u16string_view text) {
-  for (char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-}
 
 ULONGLONG LittleEndian(std::string_view bytes, std::size_t width) {
   ULONGLONG value = 0;
@@ -28,8 +22,7 @@ std::string LittleEndianBytes(ULONGLONG value, std::size_t width) {
 }  // namespace
 
 std::string RegStringBytes(std::u16string_view text) {
-  std::string bytes;
-  AppendUnits(bytes, text);
+  std::string bytes = Utf16ToLeBytes(text);
   bytes.append(2, '\0');
   return bytes;
 }
@@ -37,7 +30,7 @@ std::string RegStringBytes(std::u16string_view text) {
 std::string RegMultiStringBytes(const std::vector<std::u16string>& texts) {
   std::string bytes;
   for (const auto& text : texts) {
-    AppendUnits(bytes, text);
+    bytes += Utf16ToLeBytes(text);
     bytes.append(2, '\0');
   }
   bytes.append(2, '\0');
@@ -47,13 +40,7 @@ std::string RegMultiStringBytes(const std::vector<std::u16string>& texts) {
 std::string RegDwordBytes(DWORD value) { return LittleEndianBytes(value, 4); }
 std::string RegQwordBytes(ULONGLONG value) { return LittleEndianBytes(value, 8); }
 
-std::u16string RegBytesToUnits(std::string_view bytes) {
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                   (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return units;
-}
+std::u16string RegBytesToUnits(std::string_view bytes) { return LeBytesToUtf16(bytes); }
 
 std::u16string RegBytesToString(std::string_view bytes) {
   std::u16string units = RegBytesToUnits(bytes);

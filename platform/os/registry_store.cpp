@@ -82,6 +82,13 @@ class Use {
   sqlite3_stmt* s_;
 };
 
+// The current row of "SELECT name, type, data FROM vals ...".
+void ReadValueRow(Use& use, Value& value) {
+  value.name = use.ColumnText(0);
+  value.type = static_cast<DWORD>(use.ColumnInt(1));
+  value.data = use.ColumnBlob(2);
+}
+
 }  // namespace
 
 ULONGLONG FileTimeNow() {
@@ -360,20 +367,20 @@ LSTATUS Store::CreateChild(KeyId parent, std::u16string_view name, KeyId& child,
   return Finish(status);
 }
 
+LSTATUS Store::RowStatus(int rc, KeyId key, const char* what, LSTATUS none) {
+  if (rc == SQLITE_ROW) return ERROR_SUCCESS;
+  if (rc != SQLITE_DONE) return Fail(what, rc);
+  return KeyExists(key) ? none : ERROR_KEY_DELETED;
+}
+
 LSTATUS Store::GetValue(KeyId key, std::u16string_view name, Value& value) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   Use use(Prepare("SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
   use.Int(1, key).Blob(2, Fold(name));
-  int rc = use.Step();
-  if (rc == SQLITE_ROW) {
-    value.name = use.ColumnText(0);
-    value.type = static_cast<DWORD>(use.ColumnInt(1));
-    value.data = use.ColumnBlob(2);
-    return ERROR_SUCCESS;
-  }
-  if (rc != SQLITE_DONE) return Fail("read a value", rc);
-  return KeyExists(key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+  LSTATUS status = RowStatus(use.Step(), key, "read a value", ERROR_FILE_NOT_FOUND);
+  if (status == ERROR_SUCCESS) ReadValueRow(use, value);
+  return status;
 }
 
 LSTATUS Store::SetValue(KeyId key, std::u16string_view name, DWORD type, std::string_view data) {
@@ -412,14 +419,12 @@ LSTATUS Store::SubKeyAt(KeyId key, DWORD index, std::u16string& name, ULONGLONG&
   Use use(Prepare("SELECT name, written FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
   use.Int(1, key).Int(2, index);
-  int rc = use.Step();
-  if (rc == SQLITE_ROW) {
+  LSTATUS status = RowStatus(use.Step(), key, "enumerate subkeys", ERROR_NO_MORE_ITEMS);
+  if (status == ERROR_SUCCESS) {
     name = use.ColumnText(0);
     last_write = static_cast<ULONGLONG>(use.ColumnInt(1));
-    return ERROR_SUCCESS;
   }
-  if (rc != SQLITE_DONE) return Fail("enumerate subkeys", rc);
-  return KeyExists(key) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+  return status;
 }
 
 LSTATUS Store::ValueAt(KeyId key, DWORD index, Value& value) {
@@ -427,15 +432,9 @@ LSTATUS Store::ValueAt(KeyId key, DWORD index, Value& value) {
   Use use(Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
   use.Int(1, key).Int(2, index);
-  int rc = use.Step();
-  if (rc == SQLITE_ROW) {
-    value.name = use.ColumnText(0);
-    value.type = static_cast<DWORD>(use.ColumnInt(1));
-    value.data = use.ColumnBlob(2);
-    return ERROR_SUCCESS;
-  }
-  if (rc != SQLITE_DONE) return Fail("enumerate values", rc);
-  return KeyExists(key) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+  LSTATUS status = RowStatus(use.Step(), key, "enumerate values", ERROR_NO_MORE_ITEMS);
+  if (status == ERROR_SUCCESS) ReadValueRow(use, value);
+  return status;
 }
 
 LSTATUS Store::Info(KeyId key, KeyInfo& info) {

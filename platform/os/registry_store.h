@@ -97,6 +97,9 @@ class Store {
   // Ends an operation's own transaction; the operation's status, else the commit's.
   LSTATUS Finish(LSTATUS status);
   LSTATUS TouchKey(KeyId key, ULONGLONG now);
+  // A stepped query's status: success on a row, `none` at the end of the rows
+  // (ERROR_KEY_DELETED when the key itself is gone), else the logged failure.
+  LSTATUS RowStatus(int rc, KeyId key, const char* what, LSTATUS none);
 
   std::string path_;
   sqlite3* db_ = nullptr;

@@ -27,6 +27,11 @@ std::string Utf16ToAnsiBounded(std::u16string_view text, std::size_t max_bytes);
 std::u16string CodePageToUtf16(unsigned code_page, std::string_view bytes);
 std::string Utf16ToCodePage(unsigned code_page, std::u16string_view text);
 
+// UTF-16 code units as little-endian byte pairs (files, registry data), and
+// back (an odd last byte is dropped). No code unit is checked or changed.
+std::string Utf16ToLeBytes(std::u16string_view text);
+std::u16string LeBytesToUtf16(std::string_view bytes);
+
 // Windows' ordinal case-insensitive rules: each UTF-16 code unit is compared
 // after its simple upper-case mapping; the result never depends on the locale.
 char16_t UpcaseChar(char16_t c);

@@ -19,6 +19,7 @@
 #include "platform/os/settings.h"
 #include "platform/os/shell_execute.h"
 #include "platform/os/text.h"
+#include "tests/support/command_line_run.h"
 #include "tests/support/prefix.h"
 #include "tests/support/script_files.h"
 #include "tests/support/temp_dir.h"
@@ -50,23 +51,7 @@ class StandIns : public ::testing::Test {
   }
 
   // Runs a command line and waits; the exit code.
-  DWORD Run(std::u16string line, DWORD flags = 0) {
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_SHOWDEFAULT;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi)) {
-      ADD_FAILURE() << "cannot start " << os::Utf16ToUtf8(line) << ": " << GetLastError();
-      return 0xFFFF;
-    }
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-  }
+  DWORD Run(std::u16string line, DWORD flags = 0) { return testsupport::RunCommandLine(std::move(line), flags); }
   std::string Log(const std::string& name) { return ReadText(logs_ / (name + ".log")); }
 
   testsupport::TempPrefix prefix_;

@@ -110,12 +110,7 @@ LSTATUS ExportKey(const KeyName& name, REGSAM view, std::u16string& text) {
 }
 
 std::string EncodeRegFile(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  return bytes;
+  return "\xFF\xFE" + os::Utf16ToLeBytes(text);
 }
 
 }  // namespace regtool

@@ -13,6 +13,7 @@
 #include "platform/os/processes.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
+#include "tests/support/command_line_run.h"
 #include "tests/support/script_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,16 +52,7 @@ class CrashHandler : public ::testing::Test {
     std::u16string line = u"\"" + os::WindowsPath(std::string(OM_BINARY_DIR) + "/tests/platform/os/crash_helper.exe") +
                           u"\" " + os::Utf8ToUtf16(how);
     std::u16string folder = os::WindowsPath(program_.path());
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi));
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    return testsupport::RunCommandLine(line, 0, folder.c_str());
   }
   std::vector<std::string> Dumps() {
     std::vector<std::string> names;

@@ -15,26 +15,12 @@
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
 #include "tests/platform/os/fake_window_host.h"
+#include "tests/platform/os/hex_text.h"
 
 namespace {
 
-std::string Hex(const void* data, std::size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  auto* bytes = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 15];
-  }
-  return out;
-}
-
-std::string Unhex(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-  return out;
-}
+using ipctest::Hex;
+using ipctest::Unhex;
 
 void Say(const std::string& line) {
   std::string text = line + "\n";

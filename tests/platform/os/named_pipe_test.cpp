@@ -9,25 +9,16 @@
 
 #include "platform/os/last_error.h"
 #include "platform/os/runtime_dir.h"
+#include "tests/platform/os/hex_text.h"
 #include "tests/platform/os/ipc_fixture.h"
 
 namespace {
 
 using ipctest::HelperArgs;
+using ipctest::Hex;
 using testsupport::ChildProcess;
 
 constexpr char16_t kPipe[] = u"\\\\.\\pipe\\OrlenmarkPipe";
-
-std::string Hex(const void* data, std::size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  auto* bytes = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 15];
-  }
-  return out;
-}
 
 class NamedPipe : public ::testing::Test {
  protected:

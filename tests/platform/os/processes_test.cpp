@@ -14,6 +14,7 @@
 
 #include "platform/os/last_error.h"
 #include "platform/os/text.h"
+#include "tests/support/command_line_run.h"
 #include "tests/support/script_files.h"
 #include "tests/support/prefix.h"
 #include "tests/support/wait_until.h"
@@ -22,26 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::CloseBoth;
 using testsupport::ReadText;
+using testsupport::StartCommandLine;
 using testsupport::WaitForFile;
 using testsupport::WaitUntil;
 using testsupport::WriteScript;
-
-PROCESS_INFORMATION Start(std::u16string line, BOOL* ok = nullptr, DWORD flags = 0) {
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_SHOWDEFAULT;
-  PROCESS_INFORMATION pi{};
-  BOOL created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi);
-  if (ok) *ok = created;
-  return pi;
-}
-
-void CloseBoth(PROCESS_INFORMATION& pi) {
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-}
 
 class Processes : public ::testing::Test {
  protected:
@@ -56,7 +43,7 @@ TEST_F(Processes, ScriptGetsTheWindowsArgumentsAndItsExitCodeIsRead) {
               "read line; sleep 0.3; exit 7");
   BOOL ok = FALSE;
   std::u16string line = u"\"C:\\dl\\setup.exe\" /D=C:\\Program Files\\App \"q r\"";
-  auto pi = Start(line, &ok, CREATE_NO_WINDOW);
+  auto pi = StartCommandLine(line, &ok, CREATE_NO_WINDOW);
   ASSERT_TRUE(ok) << GetLastError();
   EXPECT_EQ(pi.dwProcessId, pi.dwThreadId);
   DWORD code = 0;
@@ -88,7 +75,7 @@ TEST_F(Processes, FailuresGiveTheWindowsErrorNumbers) {
   for (const auto& c : cases) {
     BOOL ok = TRUE;
     SetLastError(0);
-    Start(c.line, &ok);
+    StartCommandLine(c.line, &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(GetLastError(), c.error) << os::Utf16ToUtf8(c.line);
   }
@@ -97,7 +84,7 @@ TEST_F(Processes, FailuresGiveTheWindowsErrorNumbers) {
 TEST_F(Processes, NameWithoutFolderIsSearchedAndGetsExe) {
   WriteScript(prefix_ / "Windows/System32/MsiTool.exe", "echo \"$0 $*\" > \"$ORLENMARK_PREFIX/found.txt\"");
   BOOL ok = FALSE;
-  auto pi = Start(u"msitool /X{A}", &ok);  // case-insensitive, ".exe" added
+  auto pi = StartCommandLine(u"msitool /X{A}", &ok);  // case-insensitive, ".exe" added
   ASSERT_TRUE(ok) << GetLastError();
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
   EXPECT_NE(ReadText(prefix_ / "found.txt").find("MsiTool.exe /X{A}"), std::string::npos);
@@ -107,7 +94,7 @@ TEST_F(Processes, NameWithoutFolderIsSearchedAndGetsExe) {
 TEST_F(Processes, TimeOutThenTerminateWithCode) {
   WriteScript(prefix_ / "dl/hang.exe", "exec sleep 60");
   BOOL ok = FALSE;
-  auto pi = Start(u"\"C:\\dl\\hang.exe\" ", &ok);
+  auto pi = StartCommandLine(u"\"C:\\dl\\hang.exe\" ", &ok);
   ASSERT_TRUE(ok);
   EXPECT_EQ(WaitForSingleObject(pi.hThread, 150), WAIT_TIMEOUT);
   EXPECT_TRUE(TerminateProcess(pi.hProcess, 42));
@@ -124,7 +111,7 @@ TEST_F(Processes, NoDescriptorButTheStandardStreamsReachesTheChild) {
   WriteScript(prefix_ / "dl/fds.exe",
               "if [ -e /proc/$$/fd/" + std::to_string(fd) + " ]; then exit 1; else exit 0; fi");
   BOOL ok = FALSE;
-  auto pi = Start(u"\"C:\\dl\\fds.exe\"", &ok);
+  auto pi = StartCommandLine(u"\"C:\\dl\\fds.exe\"", &ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
   DWORD code = 9;
@@ -159,7 +146,7 @@ TEST_F(Processes, ChildrenOfAnEndedInstallerKeepItAsParent) {
   WriteScript(prefix_ / "dl/inst.exe",
               "sleep 30 &\n(exec -a lbrDownLoad.exe sleep 30) &\nexit 3", "/bin/bash");
   BOOL ok = FALSE;
-  auto pi = Start(u"\"C:\\dl\\inst.exe\" /S", &ok);
+  auto pi = StartCommandLine(u"\"C:\\dl\\inst.exe\" /S", &ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(WaitForSingleObject(pi.hThread, 20000), WAIT_OBJECT_0);
 
@@ -214,7 +201,7 @@ TEST_F(Processes, ChildSeenWhileItsParentRanKeepsThatParent) {
               "       while [ ! -e go ]; do sleep 0.02; done' &\n"
               "echo $! > child.part && mv child.part child; wait");
   BOOL ok = FALSE;
-  auto pi = Start(u"\"C:\\dl\\outer.exe\"", &ok);
+  auto pi = StartCommandLine(u"\"C:\\dl\\outer.exe\"", &ok);
   ASSERT_TRUE(ok);
   ASSERT_TRUE(WaitForFile(prefix_ / "grandchild"));
   ASSERT_TRUE(WaitForFile(prefix_ / "child"));
