@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/PvJsonEx.h"
+#include "platform/os/text.h"
 
 namespace PvJsonEx {
 namespace {
@@ -12,13 +13,6 @@ constexpr std::size_t kMaxNumberRun = 260;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
-
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
 
 bool StartsWith(const Reader& reader, std::u16string_view word) {
   return reader.text.substr(reader.position).starts_with(word);
@@ -257,7 +251,7 @@ bool ValueString::Parse(Reader& reader) {
         int unit = 0;
         bool ok = reader.remaining() >= 5;
         for (std::size_t i = 1; ok && i <= 4; ++i) {
-          int digit = HexDigit(reader.text[reader.position + i]);
+          int digit = os::HexDigitValue(reader.text[reader.position + i]);
           ok = digit >= 0;
           unit = unit * 16 + digit;
         }

@@ -336,6 +336,13 @@ std::u16string LeBytesToUtf16(std::string_view bytes) {
   return text;
 }
 
+int HexDigitValue(char32_t c) {
+  if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
+  if (c >= U'a' && c <= U'f') return static_cast<int>(c - U'a') + 10;
+  if (c >= U'A' && c <= U'F') return static_cast<int>(c - U'A') + 10;
+  return -1;
+}
+
 }  // namespace os
 
 UINT GetACP() { return os::AnsiCodePage(); }

@@ -32,6 +32,9 @@ std::string Utf16ToCodePage(unsigned code_page, std::u16string_view text);
 std::string Utf16ToLeBytes(std::u16string_view text);
 std::u16string LeBytesToUtf16(std::string_view bytes);
 
+// The value of a hexadecimal digit (either case), else -1.
+int HexDigitValue(char32_t c);
+
 // Windows' ordinal case-insensitive rules: each UTF-16 code unit is compared
 // after its simple upper-case mapping; the result never depends on the locale.
 char16_t UpcaseChar(char16_t c);

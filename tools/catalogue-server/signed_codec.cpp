@@ -4,25 +4,16 @@
 #include "foundation/checksums.h"
 #include "foundation/rsaBlock.h"
 #include "foundation/signedPacket.h"
-
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+#include "platform/os/text.h"
 
 std::string UrlDecode(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    } else if (text[i] == '%' && i + 2 < text.size() && os::HexDigitValue(text[i + 1]) >= 0 &&
+               os::HexDigitValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(os::HexDigitValue(text[i + 1]) * 16 + os::HexDigitValue(text[i + 2]));
       i += 2;
     } else {
       out += text[i];

@@ -64,8 +64,8 @@ std::optional<std::string> HexList(std::u16string_view text) {
     while (at < text.size() && IsBlank(text[at])) ++at;
     if (at == text.size()) return bytes;
     int value = 0, digits = 0;
-    while (at < text.size() && digits < 2 && HexDigit(text[at]) >= 0) {
-      value = value * 16 + HexDigit(text[at++]);
+    while (at < text.size() && digits < 2 && os::HexDigitValue(text[at]) >= 0) {
+      value = value * 16 + os::HexDigitValue(text[at++]);
       ++digits;
     }
     if (digits == 0) return std::nullopt;
@@ -199,8 +199,8 @@ class Importer {
       if (digits.empty() || digits.size() > 8) return "dword: takes 1 to 8 hexadecimal digits";
       DWORD value = 0;
       for (char16_t c : digits) {
-        if (HexDigit(c) < 0) return "dword: takes 1 to 8 hexadecimal digits";
-        value = value * 16 + static_cast<DWORD>(HexDigit(c));
+        if (os::HexDigitValue(c) < 0) return "dword: takes 1 to 8 hexadecimal digits";
+        value = value * 16 + static_cast<DWORD>(os::HexDigitValue(c));
       }
       type = REG_DWORD;
       data = os::RegDwordBytes(value);
@@ -212,8 +212,8 @@ class Importer {
         if (close == std::u16string_view::npos || close == 1 || close > 9) return "hex(...) names no type";
         type = 0;
         for (char16_t c : form.substr(1, close - 1)) {
-          if (HexDigit(c) < 0) return "hex(...) names no type";
-          type = type * 16 + static_cast<DWORD>(HexDigit(c));
+          if (os::HexDigitValue(c) < 0) return "hex(...) names no type";
+          type = type * 16 + static_cast<DWORD>(os::HexDigitValue(c));
         }
         form.remove_prefix(close + 1);
       }

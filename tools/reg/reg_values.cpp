@@ -66,13 +66,6 @@ std::vector<std::u16string> SplitMulti(std::u16string_view text, std::optional<c
 
 }  // namespace
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 std::optional<DWORD> TypeFromName(std::u16string_view name) {
   for (const TypeEntry& entry : kTypes)
     if (entry.writable && os::EqualsNoCase(name, entry.name)) return entry.type;
@@ -112,7 +105,7 @@ bool DataFromText(DWORD type, std::u16string_view text, std::optional<char16_t> 
       }
       bytes.clear();
       for (std::size_t i = 0; i < text.size(); i += 2) {
-        int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
+        int high = os::HexDigitValue(text[i]), low = os::HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) {
           error = "ERROR: Invalid value. REG_BINARY data is an even number of hexadecimal digits.";
           return false;

@@ -21,9 +21,6 @@ std::u16string TypeName(DWORD type);
 bool DataFromText(DWORD type, std::u16string_view text, std::optional<char16_t> separator,
                   std::string& bytes, std::string& error);
 
-// The value of a hexadecimal digit, or -1.
-int HexDigit(char16_t c);
-
 // The data as a query prints it: texts as they are, REG_MULTI_SZ joined with
 // "\0", numbers in hexadecimal with "0x", anything else as hex digits.
 std::u16string DataForQuery(DWORD type, std::string_view bytes);
