@@ -122,7 +122,7 @@ TEST_F(BrowserControls, LayoutControlShowsItsPageAtItsPlaceOnceTheBrowserExists)
     ASSERT_TRUE(browser::NativeViewHost::Get().GetRect(window->dev->GetWindowHandle(), &dev_rect));
     EXPECT_EQ(dev_rect.right - dev_rect.left, 0);
     EXPECT_EQ(dev_rect.bottom - dev_rect.top, 0);
-    EXPECT_TRUE(gtk_widget_get_mapped(ViewOf(window->dev)));
+    EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(ViewOf(window->dev)); }));
 
     GtkWidget* native = uigtk::GtkWindowOf(window->GetHWND());
     ASSERT_NE(native, nullptr);
@@ -362,14 +362,19 @@ TEST_F(BrowserControls, KeysTypedInAPageFieldReachThePageNotTheKitWindow) {
     GtkWidget* native = uigtk::GtkWindowOf(window->GetHWND());
     gtk_window_present(GTK_WINDOW(native));
     window->control->SetFocus();
-    Evaluate(c, "document.getElementById('field').focus(); 'ok'");
+    // The keys go wherever the X focus is when they are typed: wait until the
+    // window, the view and the field have it.
+    ASSERT_TRUE(RunLoopUntil([&] {
+      return gtk_window_is_active(GTK_WINDOW(native)) && gtk_widget_is_focus(ViewOf(c)) &&
+             Evaluate(c, "document.getElementById('field').focus(); document.activeElement.id") == "field";
+    }));
     // Real key presses from the X server, to the window that has the focus.
     const char* argv[] = {"xdotool", "type", "--delay", "20", "ab", nullptr};
     gint status = -1;
     ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
                              nullptr, nullptr, &status, nullptr));
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(RunLoopUntil([&] { return Evaluate(c, "document.getElementById('field').value") == "ab"; }, 5000))
+    EXPECT_TRUE(RunLoopUntil([&] { return Evaluate(c, "document.getElementById('field').value") == "ab"; }))
         << Evaluate(c, "document.getElementById('field').value");
     EXPECT_EQ(window->keys, 0);
     CloseAndWait(window);

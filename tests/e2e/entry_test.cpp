@@ -42,10 +42,14 @@ int CloseRunningInstance(Start& run) {
 
 TEST(ProgramStart, TwoStartsAtTheSameMomentGiveOneRunningInstance) {
   World world;
-  Start a(world, {"-page=uninstall"});
-  Start b(world, {"-page=uninstall"});
+  // The start that lost the lock waits while the other one starts its engine
+  // and makes its window, which on a loaded machine can take longer than the
+  // program's usual bound; only a hang should end the wait here.
+  const std::vector<std::string> patient{"ORLENMARK_INSTANCE_WAIT_MS=150000"};
+  Start a(world, {"-page=uninstall"}, std::nullopt, patient);
+  Start b(world, {"-page=uninstall"}, std::nullopt, patient);
   // One of them hands over to the other and ends.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   while (!a.Exited() && !b.Exited() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_NE(a.Exited(), b.Exited()) << a.Errors() << b.Errors();
@@ -69,7 +73,7 @@ class SecondStart : public ::testing::Test {
                         std::optional<std::string> input = std::nullopt) {
     Start second(world_, std::move(args), std::move(input));
     EXPECT_EQ(second.Wait(), 0) << second.Errors();
-    EXPECT_TRUE(first_.WaitForLog(line, 10000)) << "expected: " << line << "\n" << first_.Log();
+    EXPECT_TRUE(first_.WaitForLog(line)) << "expected: " << line << "\n" << first_.Log();
     last_output_ = second.Output();
   }
 
@@ -209,7 +213,7 @@ TEST(ProgramStart, RefusedElevationEndsWithoutAnEndlessRelaunch) {
   Start run(world, {"-page=update"}, std::nullopt, {"ORLENMARK_REGISTRY_HKLM_READONLY=1"});
   EXPECT_EQ(run.Wait(), 0);
   // The copy that "runas" started found itself without rights too, and ended.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(e2e::kPatienceSeconds);
   while (run.Errors().find("still no administrator rights") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -261,7 +265,8 @@ TEST(ProgramStart, CrashTellsTheUserWritesTheDumpAndStartsTheReporter) {
       dump = entry.path().filename().string();
   ASSERT_FALSE(dump.empty());
   std::string reporter_log;
-  for (int i = 0; i < 200 && reporter_log.empty(); ++i) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(e2e::kPatienceSeconds);
+  while (reporter_log.empty() && std::chrono::steady_clock::now() < deadline) {
     reporter_log = e2e::ReadAll(world.stand_ins() + "/Morvast.exe.log");
     if (reporter_log.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

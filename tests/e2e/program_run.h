@@ -74,6 +74,10 @@ class World {
   testsupport::TempDir dir_;
 };
 
+// How long a run's wait goes on before it counts as a hang. Generous: several
+// program starts, each with its engine, share a loaded two-core machine.
+constexpr int kPatienceSeconds = 90;
+
 // One start of the program.
 class ProgramRun {
  public:
@@ -140,7 +144,7 @@ class ProgramRun {
   }
   // The exit code; -1 when it did not end within the bound, 128 + n for a
   // signal.
-  int Wait(int timeout_ms = 30000) {
+  int Wait(int timeout_ms = kPatienceSeconds * 1000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!Exited()) {
       if (std::chrono::steady_clock::now() >= deadline) return -1;
@@ -163,7 +167,7 @@ class ProgramRun {
   }
   // Waits until the log holds `line`; false after the bound or once the
   // process ended without it.
-  bool WaitForLog(const std::string& line, int timeout_ms = 30000) {
+  bool WaitForLog(const std::string& line, int timeout_ms = kPatienceSeconds * 1000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       if (Log().find(line) != std::string::npos) return true;

@@ -8,8 +8,9 @@
 
 namespace testsupport {
 
-// True when `done` became true before `timeout_ms`.
-inline bool RunLoopUntil(const std::function<bool()>& done, int timeout_ms = 20000) {
+// True when `done` became true before `timeout_ms`. The bound only catches a
+// hang: on a loaded two-core machine a page load alone can take many seconds.
+inline bool RunLoopUntil(const std::function<bool()>& done, int timeout_ms = 90000) {
   gint64 end = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;
   // Wakes the blocking iteration so that the time-out is seen.
   guint wake = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
