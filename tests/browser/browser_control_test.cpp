@@ -83,8 +83,11 @@ int MappedToplevels() {
   return n;
 }
 
-// The colour of one pixel of the window as the screen shows it.
+// The colour of one pixel of the window as the screen shows it. The window is
+// raised first: the display is shared with other tests' windows, and the
+// program's own raises itself when a second start hands over.
 guint32 PixelAt(GtkWidget* window, int x, int y) {
+  gdk_window_raise(gtk_widget_get_window(window));
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), x, y, 1, 1);
   if (!shot) return 0;
   const guchar* p = gdk_pixbuf_read_pixels(shot);
@@ -360,22 +363,31 @@ TEST_F(BrowserControls, KeysTypedInAPageFieldReachThePageNotTheKitWindow) {
     ASSERT_TRUE(WaitForEnds(1));
     ui::CefControlBase* c = window->control;
     GtkWidget* native = uigtk::GtkWindowOf(window->GetHWND());
-    gtk_window_present(GTK_WINDOW(native));
-    window->control->SetFocus();
-    // The keys go wherever the X focus is when they are typed: wait until the
-    // window, the view and the field have it.
-    ASSERT_TRUE(RunLoopUntil([&] {
-      return gtk_window_is_active(GTK_WINDOW(native)) && gtk_widget_is_focus(ViewOf(c)) &&
-             Evaluate(c, "document.getElementById('field').focus(); document.activeElement.id") == "field";
-    }));
     // Real key presses from the X server, to the window that has the focus.
-    const char* argv[] = {"xdotool", "type", "--delay", "20", "ab", nullptr};
-    gint status = -1;
-    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                             nullptr, nullptr, &status, nullptr));
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(RunLoopUntil([&] { return Evaluate(c, "document.getElementById('field').value") == "ab"; }))
-        << Evaluate(c, "document.getElementById('field').value");
+    // The display is shared with other tests' windows, which may take the
+    // focus away while keys are typed: then the field is emptied and the
+    // keys typed again.
+    std::string typed;
+    for (int attempt = 0; attempt < 5 && typed != "ab"; ++attempt) {
+      ASSERT_TRUE(RunLoopUntil([&] {
+        if (!gtk_window_is_active(GTK_WINDOW(native))) gtk_window_present(GTK_WINDOW(native));
+        if (!gtk_widget_is_focus(ViewOf(c))) window->control->SetFocus();
+        return gtk_window_is_active(GTK_WINDOW(native)) && gtk_widget_is_focus(ViewOf(c)) &&
+               Evaluate(c,
+                        "var f = document.getElementById('field'); f.value = ''; f.focus();"
+                        " document.activeElement.id") == "field";
+      }));
+      const char* argv[] = {"xdotool", "type", "--delay", "20", "ab", nullptr};
+      gint status = -1;
+      ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                               nullptr, nullptr, &status, nullptr));
+      EXPECT_EQ(status, 0);
+      RunLoopUntil([&] {
+        typed = Evaluate(c, "document.getElementById('field').value");
+        return typed == "ab" || !gtk_window_is_active(GTK_WINDOW(native));
+      });
+    }
+    EXPECT_EQ(typed, "ab");
     EXPECT_EQ(window->keys, 0);
     CloseAndWait(window);
   });
