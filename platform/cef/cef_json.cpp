@@ -1,5 +1,7 @@
 #include "platform/cef/cef_json.h"
 
+#include "platform/os/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -101,32 +103,11 @@ class Parser {
     if (pos_ + 4 > s_.size()) return false;
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      char c = s_[pos_++];
-      out <<= 4;
-      if (c >= '0' && c <= '9') out |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') out |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') out |= static_cast<unsigned>(c - 'A' + 10);
-      else return false;
+      int digit = os::HexDigitValue(static_cast<unsigned char>(s_[pos_++]));
+      if (digit < 0) return false;
+      out = (out << 4) | static_cast<unsigned>(digit);
     }
     return true;
-  }
-
-  static void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   // One UTF-8 sequence, checked (no overlongs, no surrogates, at most U+10FFFF).
@@ -185,7 +166,7 @@ class Parser {
             if (!Literal("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
-          AppendUtf8(out, cp);
+          os::AppendUtf8(out, cp);
           break;
         }
         default: return false;

@@ -25,6 +25,8 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -42,6 +44,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+namespace {
 
 // Reads one code point at `i`, advancing it; unpaired surrogates give U+FFFD.
 char32_t NextCodePoint(std::u16string_view text, std::size_t& i) {

@@ -34,6 +34,8 @@ std::u16string LeBytesToUtf16(std::string_view bytes);
 
 // The value of a hexadecimal digit (either case), else -1.
 int HexDigitValue(char32_t c);
+// Appends one code point (at most U+10FFFF, not a surrogate) as UTF-8.
+void AppendUtf8(std::string& out, char32_t code_point);
 
 // Windows' ordinal case-insensitive rules: each UTF-16 code unit is compared
 // after its simple upper-case mapping; the result never depends on the locale.
