@@ -19,33 +19,13 @@
 #include "platform/ui/window/win_api.h"
 #include "platform/ui/window/window_impl_base.h"
 #include "tests/browser/engine_fixture.h"
+#include "tests/support/ui_thread.h"
 
 namespace testsupport {
 
-constexpr int kUiThreadId = 0;
 
 // Runs `body` as the kit's UI thread (id 0) on the calling thread.
-class ControlUiThread : public nbase::FrameworkThread {
- public:
-  explicit ControlUiThread(std::function<void()> body) : FrameworkThread("MainThread"), body_(std::move(body)) {}
-  void Init() override {
-    nbase::ThreadManager::RegisterThread(kUiThreadId);
-    body_();
-    message_loop()->Quit();
-  }
-  void Cleanup() override {
-    MarkQuitting();
-    nbase::ThreadManager::UnregisterThread();
-  }
-
- private:
-  std::function<void()> body_;
-};
-
-inline void RunOnKitUi(std::function<void()> body) {
-  ControlUiThread thread(std::move(body));
-  thread.RunOnCurrentThreadWithLoop(nbase::MessageLoop::kUIMessageLoop);
-}
+inline void RunOnKitUi(std::function<void()> body) { RunOnUiThread(std::move(body)); }
 
 // The main window's shape: two browser controls in its layout, the catalogue
 // one loaded from InitWindow before its browser exists.

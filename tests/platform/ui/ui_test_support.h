@@ -14,6 +14,7 @@
 #include "platform/ui/core/global_manager.h"
 #include "platform/ui/window/win_api.h"
 #include "platform/ui/window/window_impl_base.h"
+#include "tests/support/ui_thread.h"
 
 namespace uitest {
 
@@ -39,27 +40,7 @@ inline void StopKit() {
 
 // Runs `body` as the UI thread (id 0) on the calling thread; the loop ends
 // when the body returns. Inside, Pump serves the loop until a condition holds.
-class TestUiThread : public nbase::FrameworkThread {
- public:
-  explicit TestUiThread(std::function<void()> body) : FrameworkThread("MainThread"), body_(std::move(body)) {}
-  void Init() override {
-    nbase::ThreadManager::RegisterThread(kUiThreadId);
-    body_();
-    message_loop()->Quit();
-  }
-  void Cleanup() override {
-    MarkQuitting();
-    nbase::ThreadManager::UnregisterThread();
-  }
-
- private:
-  std::function<void()> body_;
-};
-
-inline void RunOnUi(std::function<void()> body) {
-  TestUiThread thread(std::move(body));
-  thread.RunOnCurrentThreadWithLoop(nbase::MessageLoop::kUIMessageLoop);
-}
+inline void RunOnUi(std::function<void()> body) { testsupport::RunOnUiThread(std::move(body)); }
 
 inline bool Pump(const std::function<bool()>& done, int64_t timeout_ms = 5000) {
   return nbase::ThreadManager::CurrentThread()->message_loop()->RunUntil(done, timeout_ms);
