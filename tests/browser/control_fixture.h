@@ -23,7 +23,6 @@
 
 namespace testsupport {
 
-
 // Runs `body` as the kit's UI thread (id 0) on the calling thread.
 inline void RunOnKitUi(std::function<void()> body) { RunOnUiThread(std::move(body)); }
 
