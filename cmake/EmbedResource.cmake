@@ -41,3 +41,22 @@ const os::ResourceRegistration registration(\"${A_TYPE}\", \"${A_ID}\", ${symbol
   set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${file}")
   target_link_libraries(${target} PRIVATE platform_os)
 endfunction()
+
+# om_embed_skin(<target> FOLDER <dir> NAME <zip name>)
+#
+# Zips the "skin" folder inside <dir> (entries keep their "skin/" prefix, as
+# the program's archive is stored) at build time and links the archive into
+# <target> as resource "THEME" 131, the skin archive the kit opens at start-up.
+function(om_embed_skin target)
+  cmake_parse_arguments(A "" "FOLDER;NAME" "" ${ARGN})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${A_FOLDER}/skin/*)
+  set(zip ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME})
+  add_custom_command(OUTPUT ${zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${A_FOLDER} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip skin
+    DEPENDS ${files}
+    COMMENT "Zipping ${A_NAME}")
+  add_custom_target(${target}_skin DEPENDS ${zip})
+  add_dependencies(${target} ${target}_skin)
+  om_embed_resource(${target} TYPE THEME ID 131 FILE ${zip})
+endfunction()
