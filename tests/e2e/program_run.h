@@ -47,7 +47,7 @@ class World {
     fs::create_symlink(OM_PROGRAM_DIR "/Morvast.exe", program() + "/Morvast.exe");
     // The program file as the program itself names it (an elevated start).
     fs::create_symlink(OM_PROGRAM_DIR "/Orlenmark.exe", program() + "/Orlenmark.exe");
-    fs::copy_file(OM_SOURCE_DIR "/cef/Orlenmark.ini.in", program() + "/Orlenmark.ini");
+    fs::copy_file(OM_SOURCE_DIR "/cef/app/Orlenmark.ini.in", program() + "/Orlenmark.ini");
     // The test process itself meets the program's windows and pipes.
     os::OverrideSetting("runtime_dir", runtime());
   }

@@ -1,4 +1,4 @@
-#include "cef/kit_message_boxes.h"
+#include "cef/app/kit_message_boxes.h"
 
 #include "browser/message_box.h"
 #include "platform/ui/shell/win_shell.h"

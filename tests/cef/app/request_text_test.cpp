@@ -1,4 +1,4 @@
-#include "cef/request_text.h"
+#include "cef/app/request_text.h"
 
 #include <gtest/gtest.h>
 

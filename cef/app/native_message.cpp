@@ -1,4 +1,4 @@
-#include "cef/native_message.h"
+#include "cef/app/native_message.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cef/elevation.h"
+#include "cef/app/elevation.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "cef/second_instance.h"
+#include "cef/app/second_instance.h"
 
-#include "cef/request_text.h"
+#include "cef/app/request_text.h"
 #include "foundation/handover.h"
 #include "platform/log/log.h"
 #include "platform/os/debug_output.h"

@@ -1,9 +1,9 @@
-#include "cef/pipe_offer.h"
+#include "cef/app/pipe_offer.h"
 
 #include <cstdio>
 #include <string>
 
-#include "cef/program_identity.h"
+#include "cef/app/program_identity.h"
 #include "platform/log/log.h"
 #include "platform/os/fileapi.h"
 #include "platform/os/handles.h"

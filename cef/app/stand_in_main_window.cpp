@@ -1,7 +1,7 @@
-#include "cef/stand_in_main_window.h"
+#include "cef/app/stand_in_main_window.h"
 
 #include "browser/cef_manager.h"
-#include "cef/program_identity.h"
+#include "cef/app/program_identity.h"
 #include "foundation/handover.h"
 #include "platform/log/log.h"
 #include "platform/os/text.h"

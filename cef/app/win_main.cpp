@@ -1,4 +1,4 @@
-#include "cef/win_main.h"
+#include "cef/app/win_main.h"
 
 #include <curl/curl.h>
 
@@ -8,16 +8,16 @@
 
 #include "browser/cef_manager.h"
 #include "browser/message_box.h"
-#include "cef/crash_filter.h"
-#include "cef/elevation.h"
-#include "cef/instance_lock.h"
-#include "cef/kit_message_boxes.h"
-#include "cef/main_thread.h"
-#include "cef/native_message.h"
-#include "cef/pipe_offer.h"
-#include "cef/program_identity.h"
-#include "cef/request_text.h"
-#include "cef/second_instance.h"
+#include "cef/app/crash_filter.h"
+#include "cef/app/elevation.h"
+#include "cef/app/instance_lock.h"
+#include "cef/app/kit_message_boxes.h"
+#include "cef/app/main_thread.h"
+#include "cef/app/native_message.h"
+#include "cef/app/pipe_offer.h"
+#include "cef/app/program_identity.h"
+#include "cef/app/request_text.h"
+#include "cef/app/second_instance.h"
 #include "foundation/detachedWorker.h"
 #include "foundation/handover.h"
 #include "foundation/serverApi.h"

@@ -1,8 +1,8 @@
-#include "cef/main_thread.h"
+#include "cef/app/main_thread.h"
 
 #include "browser/native_view_host.h"
-#include "cef/program_identity.h"
-#include "cef/stand_in_main_window.h"
+#include "cef/app/program_identity.h"
+#include "cef/app/stand_in_main_window.h"
 #include "platform/log/log.h"
 #include "platform/os/handles.h"
 #include "platform/os/module_file.h"

@@ -1,4 +1,4 @@
-#include "cef/instance_lock.h"
+#include "cef/app/instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -2,7 +2,7 @@
 // (without the program name, as wWinMain receives it).
 #include <vector>
 
-#include "cef/win_main.h"
+#include "cef/app/win_main.h"
 #include "platform/os/command_line.h"
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
