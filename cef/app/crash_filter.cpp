@@ -1,6 +1,6 @@
 #include "cef/app/crash_filter.h"
 
-#include "cef/app/program_identity.h"
+#include "cef/common/program_identity.h"
 #include "platform/os/crash_handler.h"
 #include "platform/os/paths.h"
 

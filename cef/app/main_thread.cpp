@@ -1,8 +1,8 @@
 #include "cef/app/main_thread.h"
 
 #include "browser/native_view_host.h"
-#include "cef/app/program_identity.h"
-#include "cef/app/stand_in_main_window.h"
+#include "cef/common/program_identity.h"
+#include "cef/main_window/cef_form.h"
 #include "platform/log/log.h"
 #include "platform/os/handles.h"
 #include "platform/os/module_file.h"
@@ -67,7 +67,7 @@ bool MainThread::OpenSkinArchive() {
 
 void MainThread::CreateMainWindow() {
   // The kit owns the window from here on.
-  auto* main_window = new StandInMainWindow(command_text_);
+  auto* main_window = new CefForm(command_text_);
   HWND window = main_window->Create(nullptr, kMainWindowCaption, kMainWindowStyle, 0, false, ui::UiRect());
   if (!window) {
     logkit::Error("entry: the main window cannot be made");

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cef/app/program_identity.h"
+#include "cef/common/program_identity.h"
 #include "platform/log/log.h"
 #include "platform/os/fileapi.h"
 #include "platform/os/handles.h"

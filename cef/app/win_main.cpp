@@ -15,7 +15,7 @@
 #include "cef/app/main_thread.h"
 #include "cef/app/native_message.h"
 #include "cef/app/pipe_offer.h"
-#include "cef/app/program_identity.h"
+#include "cef/common/program_identity.h"
 #include "cef/app/request_text.h"
 #include "cef/app/second_instance.h"
 #include "foundation/detachedWorker.h"
@@ -82,11 +82,6 @@ bool StartEngine() {
 }
 
 }  // namespace
-
-UINT SoftScanDoneMessage() {
-  static const UINT id = RegisterWindowMessageW(u"uninstall_{8E24BA06-BBE1-4777-A8D0-8D1CA1BB47CD}");
-  return id;
-}
 
 int wWinMain(HINSTANCE, HINSTANCE, LPWSTR command_line_text, int) {
   InstallUnhandledExceptionHandler();

@@ -2,7 +2,9 @@
 // other.
 #pragma once
 
+#include "cef/common/window_messages.h"
 #include "platform/os/win_types.h"
+#include "platform/os/window_calls.h"
 
 inline constexpr char16_t kMainWindowClass[] = u"Orlenmark";
 inline constexpr char16_t kMainWindowCaption[] = u"岚柏软件管家";
@@ -23,4 +25,7 @@ inline constexpr char16_t kCrashReporter[] = u"./Morvast.exe Orlenmark.ini";
 // UM_SOFT_SCAN_DONE: the message the installed-software scanner broadcasts
 // after every scan, the same id in every process of the session. Registered
 // at the start of the entry, before anything can broadcast it.
-UINT SoftScanDoneMessage();
+inline UINT SoftScanDoneMessage() {
+  static const UINT id = RegisterWindowMessageW(kSoftScanDoneMessageName);
+  return id;
+}

@@ -1,0 +1,302 @@
+// CefForm: the main window. It hosts the catalogue browser, the left tab bar,
+// the title bar (search box, back, menu, download ring and badge), the native
+// disk-clean and uninstall panes, and it receives every message the workers,
+// pop-ups and later program starts send.
+//
+// One class, one source file per job. Each file's members and methods stand
+// in a section of their own below, marked with the file that defines them; a
+// file adds members only to its own section.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "browser/cef_control.h"
+#include "browser/cef_js_bridge.h"
+#include "cef/main_window/main_tab.h"
+#include "platform/os/win_types.h"
+#include "platform/ui/base/lock.h"
+#include "platform/ui/nim_comp/shadow_wnd_base.h"
+
+namespace ui {
+class Box;
+class CircleProgress;
+class Control;
+class HBox;
+class Label;
+class OptionBox;
+class RichEdit;
+class TabBox;
+class VBox;
+}  // namespace ui
+
+class CefForm : public nim_comp::ShadowWndBase {
+ public:
+  // ===== cef_form.cpp: the frame =====
+  explicit CefForm(const std::u16string& start_text);
+  ~CefForm() override;
+
+  std::u16string GetWindowClassName() const override;
+  std::u16string GetSkinFolder() override { return u"cef"; }
+  std::u16string GetSkinFile() override { return u"main.xml"; }
+  ui::Control* CreateControl(const std::u16string& class_name) override;
+  void InitWindow() override;
+  LRESULT OnNcActivate(UINT message, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+
+  std::u16string start_download() const { return start_download_; }
+  std::u16string start_page() const { return start_page_; }
+  ui::CefControlBase* browser_control() const { return cef_control_; }
+  // The catalogue site's root, normalised once at construction (scheme and
+  // host in lower case, no default port, one trailing '/'), and its home
+  // page: root + "quellora/". Every catalogue URL is built from these.
+  const std::u16string& catalogue_root() const { return catalogue_root_; }
+  std::u16string CatalogueHome() const { return catalogue_root_ + u"quellora/"; }
+
+ private:
+  void ParseStartArguments(const std::u16string& start_text);
+  void FindFrameControls();
+  void AttachCallbacks();
+  void SetChannelCookies();
+  void LoadStartPage();
+  void SetProgramIcon();
+  // On MiscThread: the services' start-up, in order (each file starts its
+  // own). Static, like each step: they get the window's handle and never
+  // touch the window object, which may be destroyed meanwhile.
+  static void StartServices(HWND window);
+
+  std::u16string catalogue_root_;
+  ui::CefControlBase* cef_control_ = nullptr;
+  ui::CefControlBase* cef_control_dev_ = nullptr;
+  ui::Control* btn_dev_tool_ = nullptr;
+  std::u16string start_download_;
+  std::u16string start_page_;
+  ui::TabBox* main_tab_ = nullptr;
+  ui::VBox* main_clean_ = nullptr;
+  ui::HBox* main_head_box_ = nullptr;
+  ui::HBox* main_uninstall_head_box_ = nullptr;
+  ui::Control* btn_menu_ = nullptr;
+  ui::OptionBox* edit_search_def_ = nullptr;
+  ui::Label* lbl_search_ = nullptr;
+  ui::Label* lbl_search_info_ = nullptr;
+  ui::RichEdit* edit_search_ = nullptr;
+  MainTabId current_tab_ = kTabRecommend;
+  ui::CircleProgress* download_circleprogress_ = nullptr;
+  ui::Control* btn_down_ = nullptr;
+  ui::Control* btn_down1_ = nullptr;
+  ui::Label* lbl_down_count_ = nullptr;
+  ui::Label* lbl_loading_ = nullptr;
+  ui::VBox* vbox_loading_ = nullptr;
+  ui::Label* lbl_need_update_count_ = nullptr;
+  ui::Label* lbl_need_update_count1_ = nullptr;
+  ui::VBox* weak_network_alert_ = nullptr;
+  // Guards history_ (taken for every access, though only the UI thread uses it).
+  nbase::NLock history_lock_;
+  std::deque<std::pair<MainTabId, std::u16string>> history_;
+  // When the weak-network banner was last shown (monotonic nanoseconds).
+  int64_t weak_network_last_shown_ = 0;
+  std::mutex weak_network_lock_;
+
+ public:
+  // ===== cef_form_tabs.cpp: tabs and navigation =====
+  void SelectTab(int index);
+  int SwitchTab(MainTabId tab, const std::u16string& url);
+  void HighlightTab(MainTabId tab);
+  bool GetTabUrl(MainTabId tab, std::u16string& url) const;
+  bool GetCurrentUrl(std::u16string& url) const;
+  bool PushHistory(MainTabId tab, const std::u16string& url);
+  bool PopHistoryIfShown();
+  void ClearHistory();
+  void ApplyStartPage();
+  void CallRefreshIndex();
+  bool IsTabUrlShown(MainTabId tab) const;
+  // The title bar's back button (clicked through OnClick).
+  void OnBackClicked();
+  // The browser control's load callbacks; the search box's file adds the
+  // loading overlay (ShowLoadingOverlay, HideLoadingOverlay).
+  void OnLoadStart();
+  void OnLoadEnd(int http_status);
+  MainTabId current_tab() const { return current_tab_; }
+  size_t history_size();
+
+ private:
+  // Shows the web page (0), the clean pane (1) or the uninstall pane (2)
+  // with the title-bar boxes that belong to it.
+  void ShowMainPage(int page);
+  void LoadInBrowser(const std::u16string& url);
+  // The start asked for the disk-clean pane ("lbrclean_desk"): the clean
+  // button passes that on until a tab is selected, though the start-page
+  // value itself is emptied after the load end that applied it.
+  bool clean_from_desk_ = false;
+
+ public:
+  bool clean_from_desk() const { return clean_from_desk_; }
+
+ public:
+  // ===== cef_form_natives.cpp: the page natives =====
+  // After-created callback of the catalogue browser: every native, in order.
+  void RegisterNatives(CefRefPtr<CefBrowser> browser);
+  // At every load end: "ShowMessageBox" (refused after the first time).
+  void RegisterShowMessageBox();
+
+ protected:
+  using NativeMethod = void (CefForm::*)(const std::string& params, CppReplyCallback reply);
+  // A native bound weakly to the window: called after the window is gone it
+  // does nothing and never replies.
+  CppFunction WeakNative(NativeMethod method);
+
+ private:
+  void RegisterNative(const std::u16string& name, CppFunction native);
+  void NativeGetServiceId(const std::string& params, CppReplyCallback reply);
+  void NativeReport(const std::string& params, CppReplyCallback reply);
+  void NativeGetInterfaceVer(const std::string& params, CppReplyCallback reply);
+  void NativeSelectTab(const std::string& params, CppReplyCallback reply);
+  void NativeOpenUrl(const std::string& params, CppReplyCallback reply);
+  void NativeShowMessageBox(const std::string& params, CppReplyCallback reply);
+
+ public:
+  // ===== cef_form_hub.cpp: the window message hub =====
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  void OnDownloadProgress(WPARAM wparam);
+  bool CallRefreshSoftState(const std::u16string& json);
+  bool UpdateDownloadRing(const std::u16string& json);
+  void ShowDownloadCount(int count);
+  void OnDeleteDownload(int softid);
+  void OnDownloadFailed(int softid);
+  void OpenPage(int code, int softid);
+  void OnSharedMemoryHandover(WPARAM kind);
+  void OnTimer(UINT_PTR timer_id);
+  void OnNetworkQuality(WPARAM weak);
+
+ private:
+  void OpenSoftPage(int softid, bool install);
+  void ClosePopupsOnFocus(UINT message);
+  void ClosePopupsOnClick();
+  void ClosePopupsOnKillFocus();
+  int loading_frame_ = 1;
+
+ public:
+  // ===== cef_form_downloads.cpp: downloads (owner: downloads) =====
+  // StartServices' steps of the downloads: the icon worker, then the download
+  // manager's notify window and stored list.
+  static void StartIconWorker(HWND window);
+  static void StartDownloadManager(HWND window);
+  // A progress JSON after the page and the ring have it: the task lists,
+  // then the download manager window when it is open.
+  void HandProgressToDownloads(const std::u16string& json);
+  // UM_DELETE_DOWNLOAD's work on the task lists and the download window.
+  void RemoveDownloadTask(int softid);
+  // UM_RETRY_DOWNLOAD: the whole retry (calls OnDeleteDownload).
+  void RetryDownload(int softid);
+  // UM_OPEN_DOWNLOAD_FOLDER: the shell opens the download folder when it exists.
+  void OpenDownloadFolder();
+  // The add-download dialog for a download link or a torrent path (the
+  // dialog itself comes with the download windows).
+  void OpenDownloadDialog(const std::u16string& text);
+  // On MiscThread: the download engine's completion notice of a later start
+  // (the text the hand-over block held).
+  static void OnDownloadEngineNotice(const std::u16string& text);
+  // Natives "DownloadFile", "GetSoftState", "cancelinstall": null until
+  // built (the page then gets "Function does not exist.").
+  CppFunction DownloadFileNative();
+  CppFunction GetSoftStateNative();
+  CppFunction CancelInstallNative();
+
+ private:
+  // (members of the downloads)
+
+ public:
+  // ===== cef_form_updates.cpp: update list and badge (owner: installed) =====
+  static void StartInstalledServices(HWND window);  // scanner, then the ignore list
+  static void FetchUpdateExemptionList(HWND window);  // returns when the fetch has ended
+  void OnSoftScanDone(WPARAM wparam, LPARAM lparam);
+  void ShowUpdateCount(int count);
+  void BuildUpdateList();
+  void RefreshUpdateCount();
+  CppFunction GetSoftListNative();
+  CppFunction GetUpdateListNative();
+  CppFunction CheckSoftInstallNative();
+  CppFunction GetAutoUpdateListNative();
+  CppFunction SetIgnoreSoftNative();
+  CppFunction GetIgnoreSoftNative();
+  CppFunction DeleteIgnoreSoftNative();
+
+ private:
+  // (members of the update list)
+
+ public:
+  // ===== cef_form_uninstall_pane.cpp: the uninstall pane (owner: uninstall) =====
+  void InitUninstallPane();
+  static void StartUninstallManager(HWND window);
+  // Bubbled select (event 42) of the root box: the pane's sort selection.
+  bool OnSelect(ui::EventArgs* args);
+  // The message rows; each answers 1.
+  void OnUninstallItemFound(WPARAM wparam, LPARAM lparam);
+  void OnUninstallListReady(WPARAM wparam, LPARAM lparam);
+  void OnUninstallSoft(WPARAM wparam, LPARAM lparam);
+  void ShowSoftTip(WPARAM wparam, LPARAM lparam);
+  void OnUninstallResult(WPARAM wparam, LPARAM lparam);
+
+ private:
+  // (members of the uninstall pane)
+
+ public:
+  // ===== cef_form_search.cpp: search box and loading overlay (owner: discovery) =====
+  static void StartHotWords(HWND window);
+  bool OnSearchBoxEvent(ui::EventArgs* args);
+  void ShowSearchHint(bool show);
+  void OnSetSearchText(WPARAM wparam, LPARAM lparam);
+  void SearchCatalogue();
+  void OnShowSearchListMessage();
+  void ShowSearchList(const std::u16string& text);
+  void OnResetSearchBox();
+  // UM_ICON_READY with tag 1: the icon into the drop-down's rows of softid.
+  void PutIconIntoSearchRows(int softid);
+  // Pop-up closing (the hub decides when): hide the search drop-down and
+  // the hot-word pop-up; on focus loss, keep one only while it is the
+  // foreground window under the cursor.
+  void HideSearchPopups();
+  void HideSearchPopupsOnKillFocus();
+  // Loading overlay at every load start and end of the browser.
+  void ShowLoadingOverlay();
+  void HideLoadingOverlay();
+
+ private:
+  // (members of the search box)
+
+ public:
+  // ===== cef_form_peripheral.cpp: feedback, settings, about, version (owner: peripheral) =====
+  void ShowFeedback(int type, int problem_type);
+  // UM_SHOW_SETTINGS, UM_SHOW_ABOUT: open the window, or bring an open one forward.
+  void ShowSettingsWindow();
+  void ShowAboutWindow();
+  void OnMenuUpdate();
+  CppFunction RunAppNative();
+  CppFunction SwiperNative();
+  CppFunction FeedbackTypeNative();
+
+ private:
+  // (members of the peripheral windows)
+
+ public:
+  // ===== cef_form_clicks.cpp: clicks, menu and tray =====
+  bool OnClick(ui::EventArgs* args);
+  bool ShowMainMenu(ui::EventArgs* args);
+  void MinimizeToTray();
+  void OnTrayNotify(LPARAM lparam);
+
+ private:
+  // (members of the clicks)
+
+ public:
+  // ===== cef_form_close.cpp: close and exit =====
+  LRESULT OnClose(UINT message, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  LRESULT OnDestroy(UINT message, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  LRESULT OnCloseChoice(UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  // (members of close and exit)
+};

@@ -1,0 +1,3 @@
+#include "cef/main_window/program_icon.h"
+
+HICON LoadProgramIcon(int) { return nullptr; }
