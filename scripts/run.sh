@@ -21,5 +21,11 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$data/port" ] || { echo "catalogue-server did not start listening" >&2; exit 1; }
+# The browser trusts the local server's certificate for its host, and its
+# pages may call the program.
+port=$(cat "$data/port")
+export ORLENMARK_ENGINE_TRUSTED_CERTIFICATE="$data/server.pem"
+export ORLENMARK_ENGINE_TRUSTED_HOSTS=127.0.0.1
+export ORLENMARK_CATALOGUE_ORIGINS="https://127.0.0.1:$port"
 cd "$program"
 "$program/Orlenmark.exe" "$@"
