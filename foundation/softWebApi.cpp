@@ -95,7 +95,8 @@ bool CSoftWebApi::SearchSoftItems(std::u16string_view keyword, std::u16string& r
   return PostJsonUtf8(url, empty.Serialize(), reply);
 }
 
-int CSoftWebApi::GetSoftInfo(const InstalledSoftRecordList& programs, std::u16string& result) {
+int CSoftWebApi::GetSoftInfo(const InstalledSoftRecordList& programs, std::u16string& result, int* failed_batches) {
+  if (failed_batches) *failed_batches = 0;
   if (programs.empty()) return 0;
   PvJsonEx::Document batch;
   StartBatch(batch, true);
@@ -103,9 +104,10 @@ int CSoftWebApi::GetSoftInfo(const InstalledSoftRecordList& programs, std::u16st
   int batch_number = 0;
   auto send = [&] {
     ++batch_number;
-    if (!SendSoftInfoBatch(batch.Serialize(), result))
-      logkit::Warn("web API: software-information batch {} ({} programs) failed; they stay unmatched", batch_number,
-                   count);
+    if (SendSoftInfoBatch(batch.Serialize(), result)) return;
+    if (failed_batches) ++*failed_batches;
+    logkit::Warn("web API: software-information batch {} ({} programs) failed; they stay unmatched", batch_number,
+                 count);
   };
   for (const InstalledSoftRecord& record : programs) {
     if (record.display_name == kOwnProductCaption) continue;

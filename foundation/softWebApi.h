@@ -33,8 +33,9 @@ class CSoftWebApi {
   // Sends the programs in batches of at most 31 (the program's own entry
   // never) and appends every batch's matches to the "softList" of `result`.
   // 0 for an empty list (nothing sent), else 1; a failed batch is logged and
-  // its programs stay unmatched.
-  int GetSoftInfo(const InstalledSoftRecordList& programs, std::u16string& result);
+  // its programs stay unmatched. `failed_batches`, when given, gets the
+  // number of batches that failed (so a caller can tell a partial result).
+  int GetSoftInfo(const InstalledSoftRecordList& programs, std::u16string& result, int* failed_batches = nullptr);
 
   // Posts one request text and appends the matches of its reply to `result`;
   // false, with `result` unchanged, when the request fails or the reply does

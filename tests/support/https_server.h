@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,10 +52,13 @@ inline bool WriteSelfSignedCertificate(const std::string& cert_path, const std::
 class HttpsServer {
  public:
   // Serves `folder`; the certificate files are written into `cert_folder`.
-  HttpsServer(const std::string& folder, const std::string& cert_folder)
+  // `routes`, when given, adds handlers of the test's own before it listens.
+  HttpsServer(const std::string& folder, const std::string& cert_folder,
+              const std::function<void(httplib::SSLServer&)>& routes = {})
       : cert_path_(cert_folder + "/server.pem"), key_path_(cert_folder + "/server.key") {
     if (!WriteSelfSignedCertificate(cert_path_, key_path_)) return;
     server_ = std::make_unique<httplib::SSLServer>(cert_path_.c_str(), key_path_.c_str());
+    if (routes) routes(*server_);
     server_->set_mount_point("/", folder);
     server_->set_file_extension_and_mimetype_mapping("html", "text/html; charset=utf-8");
     server_->set_file_extension_and_mimetype_mapping("bin", "application/octet-stream");

@@ -1,0 +1,103 @@
+// Times whole scans of the installed programs: 1,000 uninstall entries in a
+// temporary prefix (12 of them demo catalogue programs, with their files and
+// one Start Menu link), read from the registry store, matched with the local
+// catalogue server over HTTPS (33 requests), their main files found and the
+// updates counted. Prints the time of each run and the median.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cef/installed/install_ravuzuz.h"
+#include "foundation/PvJsonEx.h"
+#include "foundation/serverApi.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/os/registry.h"
+#include "platform/os/settings.h"
+#include "platform/os/shell_link.h"
+#include "platform/os/text.h"
+#include "tests/support/catalogue_server.h"
+#include "tests/support/prefix.h"
+
+namespace {
+
+constexpr int kEntries = 1000;
+constexpr int kRuns = 7;
+
+void SetText(HKEY key, const char16_t* name, const std::u16string& value) {
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+}
+
+void AddEntry(const std::u16string& subkey, const std::u16string& name, const std::u16string& version,
+              const std::u16string& location) {
+  HKEY key = nullptr;
+  std::u16string path = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + subkey;
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  SetText(key, u"DisplayName", name);
+  SetText(key, u"DisplayVersion", version);
+  SetText(key, u"UninstallString", location + u"\\uninst.exe");
+  SetText(key, u"InstallLocation", location);
+  SetText(key, u"DisplayIcon", location + u"\\app.ico");
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+int main() {
+  testsupport::CatalogueServer server;
+  if (!server.running()) {
+    std::fprintf(stderr, "the catalogue server did not start\n");
+    return 1;
+  }
+  testsupport::TempPrefix prefix;
+  testsupport::TempDir program;
+  os::OverrideSetting("program_dir", program.path());
+  testsupport::TempDir runtime;
+  os::OverrideSetting("runtime_dir", runtime.path());
+  CServerApi::Get().SetServices({server.base_url(), os::Utf16ToAnsi(os::WindowsPath(server.ca_file())),
+                                 server.public_key_pem(), server.base_url()});
+
+  // The demo programs, as their installers leave them.
+  PvJsonEx::Document catalogue;
+  catalogue.LoadUtf8File(os::WindowsPath(OM_SOURCE_DIR "/demo/catalogue/softwares.json"));
+  int demo = 0;
+  {
+    os::RegistryBatch batch;
+    PvJsonEx::Handle softwares = catalogue[u"softwares"];
+    for (unsigned i = 0; i < softwares.Size(); ++i, ++demo) {
+      PvJsonEx::Handle s = softwares[i];
+      std::u16string folder = std::u16string(u"C:\\Program Files (x86)\\") + s[u"installFolder"].GetString();
+      AddEntry(s[u"uninstallKey"].GetString(), s[u"displayName"].GetString(), s[u"demoInstalledVersion"].GetString(),
+               folder);
+      os::CreateFolderTree(folder + u"\\bin");
+      os::WriteFileAtomically(folder + u"\\bin\\" + s[u"mainFilename"].GetString(), "MZ");
+    }
+    for (int i = demo; i < kEntries; ++i) {
+      std::u16string n = os::Utf8ToUtf16(fmt::format("{:04}", i));
+      AddEntry(u"Other" + n, u"Other program " + n, u"1.0." + n, u"C:\\Other\\" + n);
+    }
+    batch.Commit();
+  }
+  os::WriteShellLink(u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Demo\\Demo.lnk",
+                     u"C:\\Program Files\\Demo\\demo.exe");
+
+  CInstallRavuZuz* scanner = CInstallRavuZuz::GetInstance();
+  std::vector<double> seconds;
+  for (int run = 0; run < kRuns; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    scanner->Scan();
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::printf("run %d: %.3f s, %d updates\n", run + 1, seconds.back(), scanner->GetUpdateCount());
+  }
+  PvJsonEx::Document result;
+  result.Parse(scanner->GetScanResult());
+  std::sort(seconds.begin(), seconds.end());
+  std::printf("scan of %d uninstall entries (%zu matched): median %.3f s, best %.3f s, worst %.3f s over %d runs\n",
+              kEntries, result[u"softList"].Size(), seconds[kRuns / 2], seconds.front(), seconds.back(), kRuns);
+  return 0;
+}

@@ -1,0 +1,147 @@
+#include "cef/installed/ignore_update_config.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "foundation/PvJsonEx.h"
+#include "platform/os/file_checks.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/os/settings.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class IgnoreListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    os::OverrideSetting("program_dir", program_.path());
+    list_->ResetForTesting();
+    list_->FilePath();
+  }
+  void TearDown() override {
+    list_->ResetForTesting();
+    os::OverrideSetting("program_dir", std::nullopt);
+  }
+
+  std::u16string StoredPath() const {
+    return os::WindowsPath(program_.path()) + u"\\data\\ravuzuz\\userignorelist.dat";
+  }
+  std::string Stored() const {
+    std::string bytes;
+    os::ReadWholeFile(StoredPath(), bytes);
+    return bytes;
+  }
+  void Store(const std::string& json) {
+    ASSERT_TRUE(os::CreateFolderTree(os::WindowsPath(program_.path()) + u"\\data\\ravuzuz"));
+    ASSERT_TRUE(os::WriteFileAtomically(StoredPath(), json));
+  }
+  std::u16string Json() {
+    std::u16string json;
+    list_->ToJson(json);
+    return json;
+  }
+
+  testsupport::TempDir program_;
+  CIgnoreUpdateConfig* list_ = CIgnoreUpdateConfig::GetInstance();
+};
+
+TEST_F(IgnoreListTest, OneEntryPerProgramUpdatedInPlace) {
+  list_->Load();
+  EXPECT_TRUE(list_->SetIgnore(u"123", u"2.0", 0));
+  EXPECT_TRUE(list_->SetIgnore(u"456", u"1.0", 0));
+  EXPECT_TRUE(list_->SetIgnore(u"123", u"2.0", 0));
+  EXPECT_EQ(Json(), uR"({"softList":[{"allver":0,"softid":"123","version":"2.0"},{"allver":0,"softid":"456","version":"1.0"}]})");
+  // A version in other letters keeps the stored spelling; allver changes.
+  EXPECT_TRUE(list_->SetIgnore(u"456", u"1.0", 1));
+  EXPECT_TRUE(list_->SetIgnore(u"123", u"2.0-BETA", 0));
+  EXPECT_TRUE(list_->SetIgnore(u"123", u"2.0-beta", 0));
+  EXPECT_EQ(Json(), uR"({"softList":[{"allver":0,"softid":"123","version":"2.0-BETA"},{"allver":1,"softid":"456","version":"1.0"}]})");
+  EXPECT_TRUE(list_->IsIgnored(u"123", u"2.0-Beta"));
+  EXPECT_FALSE(list_->IsIgnored(u"123", u"2.1"));
+  EXPECT_TRUE(list_->IsIgnored(u"456", u"9.9"));
+}
+
+TEST_F(IgnoreListTest, RefusesWhatNamesNothing) {
+  list_->Load();
+  EXPECT_FALSE(list_->SetIgnore(u"", u"1.0", 1));
+  EXPECT_FALSE(list_->SetIgnore(u"123", u"", 0));
+  EXPECT_TRUE(list_->SetIgnore(u"123", u"", 1));
+  EXPECT_EQ(list_->Entries().size(), 1u);
+  list_->RemoveIgnore(u"");
+  list_->RemoveIgnore(u"999");
+  EXPECT_EQ(list_->Entries().size(), 1u);
+}
+
+TEST_F(IgnoreListTest, LoadKeepsOneEntryPerProgramAndDropsEmptyOnes) {
+  Store("\xEF\xBB\xBF" R"({"softList":[{"softid":"1","version":"","allver":0},{"softid":"2","version":"","allver":1},)"
+        R"({"softid":"3","version":"3.0","allver":0},{"softid":"3","version":"4.0","allver":1},{"softid":7,"version":"1"}]})");
+  // A choice the page made before the load stands.
+  ASSERT_TRUE(list_->SetIgnore(u"2", u"5.0", 0));
+  list_->Load();
+  std::vector<IgnoreEntry> entries = list_->Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].softid, u"2");
+  EXPECT_EQ(entries[0].version, u"5.0");
+  EXPECT_EQ(entries[1].softid, u"3");
+  EXPECT_EQ(entries[1].version, u"3.0");
+  EXPECT_EQ(entries[2].softid, u"");  // a number is no softid text
+  // The load stored the merged list at once.
+  EXPECT_NE(Stored().find(R"({"allver":0,"softid":"2","version":"5.0"})"), std::string::npos);
+  list_->RemoveIgnore(u"3");
+  EXPECT_FALSE(list_->IsIgnored(u"3", u"3.0"));
+}
+
+TEST_F(IgnoreListTest, NothingIsWrittenBeforeTheStoredListIsLoaded) {
+  Store("\xEF\xBB\xBF" R"({"softList":[{"allver":1,"softid":"9","version":""}]})");
+  std::string before = Stored();
+  ASSERT_TRUE(list_->SetIgnore(u"5", u"1.0", 0));
+  list_->RemoveIgnore(u"5");
+  EXPECT_EQ(Stored(), before);
+  list_->Load();
+  EXPECT_TRUE(list_->IsIgnored(u"9", u"2.0"));
+}
+
+TEST_F(IgnoreListTest, EveryChangeIsStoredAndAnEmptyListIsAnEmptyFile) {
+  list_->Load();
+  ASSERT_TRUE(list_->SetIgnore(u"1001", u"3.2.1", 0));
+  EXPECT_EQ(Stored(), "\xEF\xBB\xBF" R"({"softList":[{"allver":0,"softid":"1001","version":"3.2.1"}]})");
+  list_->RemoveIgnore(u"1001");
+  EXPECT_TRUE(os::PathExists(StoredPath()));
+  EXPECT_EQ(Stored(), "");
+  // The next start reads the empty file as an empty list.
+  list_->ResetForTesting();
+  list_->FilePath();
+  list_->Load();
+  EXPECT_TRUE(list_->Entries().empty());
+  ASSERT_TRUE(list_->SetIgnore(u"1002", u"6.1.0", 1));
+  EXPECT_EQ(list_->Save(), 1);
+  EXPECT_TRUE(list_->Entries().empty());
+  // After the exit's save nothing overwrites the stored list.
+  list_->SetIgnore(u"1003", u"1", 1);
+  EXPECT_EQ(Stored(), "\xEF\xBB\xBF" R"({"softList":[{"allver":1,"softid":"1002","version":"6.1.0"}]})");
+}
+
+TEST_F(IgnoreListTest, AKilledRunKeepsTheChoicesMadeBeforeTheKill) {
+  list_->Load();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    list_->SetIgnore(u"1004", u"8.0.3", 0);
+    list_->SetIgnore(u"1005", u"", 1);
+    kill(getpid(), SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  list_->ResetForTesting();
+  list_->FilePath();
+  list_->Load();
+  EXPECT_TRUE(list_->IsIgnored(u"1004", u"8.0.3"));
+  EXPECT_TRUE(list_->IsIgnored(u"1005", u"12.0.0"));
+}
+
+}  // namespace
