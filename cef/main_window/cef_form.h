@@ -223,9 +223,18 @@ class CefForm : public nim_comp::ShadowWndBase {
   CppFunction SetIgnoreSoftNative();
   CppFunction GetIgnoreSoftNative();
   CppFunction DeleteIgnoreSoftNative();
+  // The bodies of "SetIgnoreSoft" and "DeleteIgnoreSoft" (params as wide text).
+  bool SetIgnoreFromPage(const std::u16string& params);
+  void DeleteIgnoreFromPage(const std::u16string& params);
 
  private:
-  // (members of the update list)
+  void NativeGetSoftList(const std::string& params, CppReplyCallback reply);
+  void NativeGetUpdateList(const std::string& params, CppReplyCallback reply);
+  void NativeCheckSoftInstall(const std::string& params, CppReplyCallback reply);
+  void NativeGetAutoUpdateList(const std::string& params, CppReplyCallback reply);
+  void NativeSetIgnoreSoft(const std::string& params, CppReplyCallback reply);
+  void NativeGetIgnoreSoft(const std::string& params, CppReplyCallback reply);
+  void NativeDeleteIgnoreSoft(const std::string& params, CppReplyCallback reply);
 
  public:
   // ===== cef_form_uninstall_pane.cpp: the uninstall pane (owner: uninstall) =====
