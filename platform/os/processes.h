@@ -145,4 +145,12 @@ HANDLE StartProgram(const std::u16string& program, const std::vector<std::u16str
 // host helpers such as xdg-open and gdbus. nullptr when it cannot start.
 HANDLE StartHostProgram(const std::string& program, const std::vector<std::string>& arguments);
 
+// True while a process of the process group that `process` belongs to is
+// still running (the process itself or anything it started that stayed in its
+// group: started programs lead a group of their own). Ended members waiting
+// to be reaped do not count. False when the process cannot be examined (its
+// handle must be open, so an ended process is still known). For waits on
+// "a program and everything it started", checked with a pause between calls.
+bool ProcessGroupRunning(HANDLE process);
+
 }  // namespace os

@@ -1,0 +1,42 @@
+// Evaluating the residue library's rules on this machine: the install test,
+// variable expansion, name patterns, and the folder rules that find a
+// program's leftovers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cef/uninstall/residue_library.h"
+#include "cef/uninstall/uninstall_records.h"
+
+// True when the value exists under "HKEY_LOCAL_MACHINE\…" or
+// "HKEY_CURRENT_USER\…" in the 32-bit or the 64-bit view (both are read), of
+// any type, and is not empty (a text with at least one character, other data
+// of at least one byte).
+bool RegValueExists(const std::u16string& key_path, const std::u16string& value_name);
+
+// Replaces the first %NAME% (letters and '_') by the Windows environment's
+// value; an unset name, or none, leaves the text as it is.
+std::u16string ExpandPercentVars(const std::u16string& path);
+
+// `path`'s name (after its last '/') matched whole against one pattern, byte
+// by byte and case-sensitive: '*' any run, '?' one byte.
+bool MatchWildcard(std::string_view path, std::string_view pattern);
+// Any of the ';'-separated, trimmed patterns matches; an empty wildcard
+// matches nothing.
+bool MatchAnyWildcard(std::string_view path, std::string_view wildcard);
+
+// The name the os rules use for a GetWindowsVersion code ("win10"), empty
+// for codes without one.
+std::u16string ResidueWindowsName(int version_code);
+
+// Finds the leftovers the os rules describe on this machine (rules for
+// `windows_name`, or for every system when a rule lists none) and appends one
+// item per dir rule that found something. Returns the bytes of everything
+// the items' paths remove.
+std::uint64_t EvaluateResidueRules(const std::vector<ResidueOsRule>& os_rules, std::vector<ResidueItem>& items,
+                                   const std::u16string& windows_name);
+// The same for the system the program runs on (asked once).
+std::uint64_t EvaluateResidueRules(const std::vector<ResidueOsRule>& os_rules, std::vector<ResidueItem>& items);

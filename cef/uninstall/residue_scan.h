@@ -1,0 +1,16 @@
+// The residue scan: one residue row per program of the wanted library groups
+// that is no longer installed and left files on this machine.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cef/uninstall/uninstall_records.h"
+
+// The library beside the program: "<program folder>data\trashclean\trashcfg.dat".
+std::u16string ResidueLibraryPath();
+
+// Appends the residue rows found with the library at `library_path` (the
+// program's own when empty); returns how many. A missing or damaged library,
+// or XML that does not parse, adds none.
+int AppendResidueRows(UninstallSoftList& list, const std::u16string& library_path = u"");
