@@ -39,7 +39,7 @@ std::u16string IconPathFromDisplayIcon(const std::u16string& display_icon) {
   return text;
 }
 
-std::u16string ProgramIconImage(const std::u16string& file) {
+std::u16string ProgramIconImage(const std::u16string& file, const std::u16string& fallback) {
   if (IsPicture(file) && PathFileExistsW(file.c_str())) return file;
   const std::size_t dot = file.rfind(u'.');
   const std::size_t slash = file.find_last_of(u"\\/");
@@ -50,7 +50,7 @@ std::u16string ProgramIconImage(const std::u16string& file) {
       if (PathFileExistsW(candidate.c_str())) return candidate;
     }
   }
-  return kDefaultProgramIcon;
+  return fallback;
 }
 
 std::u16string ResidueIconPath(int soft_id) {

@@ -5,7 +5,9 @@
 #include <string>
 
 // The fallback picture of a program whose icon cannot be found (a skin image).
-constexpr char16_t kDefaultProgramIcon[] = u"skin/images/uninstall_default_icon.png";
+constexpr char16_t kDefaultProgramIcon[] = u"skin/images/uninstall_default_icon.svg";
+// The fallback picture of a residue row whose picture has not arrived yet.
+constexpr char16_t kDefaultResidueIcon[] = u"skin/images/uninstall_residue_icon.svg";
 
 // The file whose icon stands for a program, from a registry icon text:
 // quotation marks removed, doubled backslashes made single, cut three
@@ -16,8 +18,8 @@ std::u16string IconPathFromDisplayIcon(const std::u16string& display_icon);
 
 // The picture the row shows for that file: the file itself when it is a
 // picture, else a picture beside it of the same name (.png, .svg, .ico), else
-// the fallback picture.
-std::u16string ProgramIconImage(const std::u16string& file);
+// `fallback`.
+std::u16string ProgramIconImage(const std::u16string& file, const std::u16string& fallback = kDefaultProgramIcon);
 
 // The picture of a residue row: "<program folder>data\softicon\softicon48\<id>.png";
 // when it is not there, the icon cache is asked to fetch it.
