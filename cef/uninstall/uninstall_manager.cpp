@@ -56,12 +56,13 @@ CUninstallRavuZuz::~CUninstallRavuZuz() { worker_.Stop(); }
 
 int CUninstallRavuZuz::Start(HWND notify_window) {
   auto state = std::make_shared<Worker>();
+  Stop();
   {
     std::lock_guard<std::mutex> guard(lock_);
     notify_window_ = notify_window;
+    current_worker_ = state.get();
     ++listing_;  // whatever an earlier worker still lists is stale from now on
   }
-  Stop();
   worker_state_ = state;
   if (!worker_.Start(this, state.get(), state, state->stop)) {
     logkit::Error("uninstall manager: the worker thread cannot start");
@@ -76,6 +77,11 @@ void CUninstallRavuZuz::Rescan() { Start(notify_window_); }
 void CUninstallRavuZuz::Stop() {
   // Asked, not waited for: the worker ends at its next stop test and its
   // listing is dropped.
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    current_worker_ = nullptr;
+    ++listing_;
+  }
   worker_.Stop(0);
   worker_state_.reset();
 }
@@ -89,6 +95,7 @@ DWORD CUninstallRavuZuz::Run(void* argument) {
     HWND window = nullptr;
     {
       std::lock_guard<std::mutex> guard(lock_);
+      if (current_worker_ != state) return 0;  // replaced meanwhile
       listing = ++listing_;
       window = notify_window_;
     }

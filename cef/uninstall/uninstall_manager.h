@@ -88,6 +88,7 @@ class CUninstallRavuZuz : public ISimpleThreatCallback {
   int listing_ = 0;  // the latest listing started (numbers from 1)
   std::u16string busy_row_;
   std::shared_ptr<Worker> worker_state_;
+  const Worker* current_worker_ = nullptr;  // the worker whose listings count
   SimpleThread worker_;
   int task_thread_id_ = kDefaultTaskThreadId;
 };
