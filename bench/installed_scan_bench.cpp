@@ -14,6 +14,7 @@
 #include "cef/installed/install_ravuzuz.h"
 #include "foundation/PvJsonEx.h"
 #include "foundation/serverApi.h"
+#include "foundation/softWebApi.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/os/registry.h"
@@ -94,6 +95,18 @@ int main() {
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     std::printf("run %d: %.3f s, %d updates\n", run + 1, seconds.back(), scanner->GetUpdateCount());
   }
+  // Where the time goes: the registry reads and the catalogue match alone.
+  auto start = std::chrono::steady_clock::now();
+  InstalledSoftRecordList programs;
+  scanner->ReadUninstallKeys(programs);
+  double registry = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  start = std::chrono::steady_clock::now();
+  std::u16string reply;
+  CSoftWebApi::Instance().GetSoftInfo(programs, reply);
+  double match = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("of one scan: registry reads %.3f s (%zu programs), catalogue match %.3f s\n", registry, programs.size(),
+              match);
+
   PvJsonEx::Document result;
   result.Parse(scanner->GetScanResult());
   std::sort(seconds.begin(), seconds.end());

@@ -226,6 +226,10 @@ class CefForm : public nim_comp::ShadowWndBase {
   // The bodies of "SetIgnoreSoft" and "DeleteIgnoreSoft" (params as wide text).
   bool SetIgnoreFromPage(const std::u16string& params);
   void DeleteIgnoreFromPage(const std::u16string& params);
+  // The rule every count badge of the window follows (updates, downloads,
+  // residues): hidden at 0 or less, a small red dot for 1 to 9, a wide one
+  // from 10, the count as its text.
+  static void ShowCountBadge(ui::Label* badge, int count);
 
  private:
   void NativeGetSoftList(const std::string& params, CppReplyCallback reply);
