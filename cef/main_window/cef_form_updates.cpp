@@ -12,6 +12,7 @@
 #include "cef/main_window/cef_form.h"
 #include "cef/main_window/native_params.h"
 #include "foundation/string_utils.h"
+#include "platform/log/log.h"
 #include "platform/os/text.h"
 #include "platform/ui/base/framework_thread.h"
 #include "platform/ui/control/button.h"
@@ -58,6 +59,7 @@ void CefForm::BuildUpdateList() {
 void CefForm::RefreshUpdateCount() { ShowUpdateCount(CountCurrentUpdates()); }
 
 void CefForm::ShowUpdateCount(int count) {
+  logkit::Info("main window: update badge {}", count);
   ShowCountBadge(lbl_need_update_count_, count);
   ShowCountBadge(lbl_need_update_count1_, count);
 }
