@@ -80,7 +80,7 @@ bool CServerApi::SignedGet(std::uint32_t flags, std::string_view path_query, std
   if (!HttpFetch(services.api_base_url, request, CaFileHostPath(services.ca_file), raw)) return false;
   logkit::Debug("服务器返回的Base64数据:: {}", raw);
   if (!reply) return true;
-  return DecodeSignedReply(nonce, raw, services.public_key, *reply);
+  return DecodeSignedReply(flags, nonce, raw, services.public_key, *reply);
 }
 
 void GetInitParamsThread() {

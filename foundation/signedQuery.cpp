@@ -54,8 +54,19 @@ bool IsUnpackedFailedReply(std::string_view raw) {
   return ReadJsoncpp(raw, reply) && reply.isObject() && JsoncppString(reply, "status") == "FAILED";
 }
 
-bool DecodeSignedReply(std::string_view nonce, std::string_view raw, std::string_view key_pem,
-                       std::string& text) {
+namespace {
+
+// The reply's check is at least as strong as the one its request asked for.
+bool CarriesRequestedCheck(std::uint32_t request_flags, std::uint32_t reply_flags) {
+  if (request_flags & kApiSignRsaCrc) return (reply_flags & kApiSignRsaCrc) != 0;
+  if (request_flags & kApiSignPlainCrc) return (reply_flags & (kApiSignPlainCrc | kApiSignRsaCrc)) != 0;
+  return true;
+}
+
+}  // namespace
+
+bool DecodeSignedReply(std::uint32_t request_flags, std::string_view nonce, std::string_view raw,
+                       std::string_view key_pem, std::string& text) {
   if (IsUnpackedFailedReply(raw)) {
     text = std::string(raw);
     return true;
@@ -63,6 +74,11 @@ bool DecodeSignedReply(std::string_view nonce, std::string_view raw, std::string
   SignedPacket packet;
   if (!ParseSignedPacket(Base64DecodeText(raw), packet)) {
     logkit::Warn("signed API: the reply is too short for its header");
+    return false;
+  }
+  if (!CarriesRequestedCheck(request_flags, packet.flags)) {
+    logkit::Warn("signed API: the reply (flags {}) lacks the check its request asked for (flags {})",
+                 packet.flags, request_flags);
     return false;
   }
   std::string body = std::move(packet.body);

@@ -25,7 +25,11 @@ bool IsUnpackedFailedReply(std::string_view raw);
 
 // Unpacks a reply: Base64, flags, CRC (plain or in the RSA block opened with
 // the public key), unscrambling, and the closing nonce object, which must be
-// exactly that of `nonce`. `text` gets the reply without the nonce object.
-// False, with `text` untouched, when any check fails.
-bool DecodeSignedReply(std::string_view nonce, std::string_view raw, std::string_view key_pem,
-                       std::string& text);
+// exactly that of `nonce`. The reply must carry at least the check its
+// request asked for (`request_flags`): an RSA-signed request accepts only an
+// RSA-signed reply, a request with a plain CRC a plain or RSA CRC, so nobody
+// can answer a signed request with a packet that has no check at all.
+// `text` gets the reply without the nonce object. False, with `text`
+// untouched, when any check fails.
+bool DecodeSignedReply(std::uint32_t request_flags, std::string_view nonce, std::string_view raw,
+                       std::string_view key_pem, std::string& text);

@@ -8,7 +8,7 @@ std::string UrlEncode(std::string_view bytes) {
     auto c = static_cast<unsigned char>(ch);
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       out += static_cast<char>(c);
-    } else if (c == ' ' || (c >= '\t' && c <= '\r')) {
+    } else if (c == ' ') {
       out += '+';
     } else {
       out += '%';

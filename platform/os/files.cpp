@@ -77,15 +77,18 @@ bool ReadWholeFile(std::u16string_view windows_path, std::string& bytes) {
   return ReadWholeHostFile(*host, bytes);
 }
 
-bool WriteHostFileAtomically(const std::string& host_path, std::string_view bytes) {
+namespace {
+
+// `secret`: created 0600 and kept so; otherwise 0644 (less the umask), or the
+// old file's permission bits where there is one.
+bool WriteHostFileAtomicallyAs(const std::string& host_path, std::string_view bytes, bool secret) {
   static std::atomic<unsigned> counter{0};
   std::string temp = host_path + ".tmp-" + std::to_string(::getpid()) + "-" +
                      std::to_string(counter.fetch_add(1));
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, secret ? 0600 : 0644);
   if (fd < 0) return FailWithErrno(ERROR_PATH_NOT_FOUND);
-  // Keep the old file's permission bits where there is one.
   struct stat st;
-  if (::stat(host_path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  if (!secret && ::stat(host_path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   int err = errno;
   ok = (::close(fd) == 0) && ok;
@@ -104,6 +107,16 @@ bool WriteHostFileAtomically(const std::string& host_path, std::string_view byte
     ::close(dir);
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteHostFileAtomically(const std::string& host_path, std::string_view bytes) {
+  return WriteHostFileAtomicallyAs(host_path, bytes, false);
+}
+
+bool WriteHostSecretFileAtomically(const std::string& host_path, std::string_view bytes) {
+  return WriteHostFileAtomicallyAs(host_path, bytes, true);
 }
 
 bool WriteFileAtomically(std::u16string_view windows_path, std::string_view bytes) {

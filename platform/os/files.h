@@ -20,6 +20,10 @@ bool ReadWholeHostFile(const std::string& host_path, std::string& bytes);
 // same moment fails with ERROR_SHARING_VIOLATION.
 bool WriteFileAtomically(std::u16string_view windows_path, std::string_view bytes);
 bool WriteHostFileAtomically(const std::string& host_path, std::string_view bytes);
+// The same for a secret (a private key): the sibling is created readable and
+// writable by its owner alone, so no other user can read the bytes at any
+// moment, and the file keeps that mode whatever the old file's was.
+bool WriteHostSecretFileAtomically(const std::string& host_path, std::string_view bytes);
 
 // Creates one folder (its parent must exist). True when it was made or
 // already exists as a folder.

@@ -244,7 +244,7 @@ bool Store::UseWal() {
 }
 
 sqlite3_stmt* Store::Prepare(const char* sql) {
-  auto it = statements_.find(sql);
+  auto it = statements_.find(std::string_view(sql));
   if (it != statements_.end()) return it->second;
   sqlite3_stmt* statement = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);

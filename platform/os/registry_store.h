@@ -106,7 +106,11 @@ class Store {
   std::recursive_mutex lock_;
   int depth_ = 0;
   bool failed_in_batch_ = false;
-  std::map<const char*, sqlite3_stmt*> statements_;
+  // Prepared statements by their SQL text (not its address: a text built at
+  // run time may reuse a buffer that held other SQL).
+  std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+
+  friend struct StoreTestAccess;
 };
 
 }  // namespace os::registry_store

@@ -121,7 +121,7 @@ TEST(SignedReply, AcceptsWhatTheServerPacks) {
   for (std::uint32_t flags : {0u, 1u, 2u, 3u, 4u, 7u}) {
     std::string packed, text;
     ASSERT_TRUE(EncodeSignedReply(flags, R"({"status":"SUCCESS"})", "123", Key().private_pem, packed));
-    ASSERT_TRUE(DecodeSignedReply("123", packed, Key().public_pem, text)) << "flags " << flags;
+    ASSERT_TRUE(DecodeSignedReply(flags, "123", packed, Key().public_pem, text)) << "flags " << flags;
     EXPECT_EQ(text, R"({"status":"SUCCESS"})");
   }
 }
@@ -161,15 +161,33 @@ TEST(SignedReply, RejectsTamperedForgedOrForeignReplies) {
   };
   for (const Case& c : cases) {
     std::string text = "kept";
-    EXPECT_FALSE(DecodeSignedReply(c.nonce, c.raw, Key().public_pem, text)) << c.what;
+    EXPECT_FALSE(DecodeSignedReply(7, c.nonce, c.raw, Key().public_pem, text)) << c.what;
     EXPECT_EQ(text, "kept") << c.what;
+  }
+}
+
+// A forger without the key answers a signed request with a weaker packet of
+// its own choosing: refused, whatever it holds.
+TEST(SignedReply, RefusesAReplyWeakerThanItsRequest) {
+  struct Case {
+    std::uint32_t request, reply;
+    bool accepted;
+  } cases[] = {
+      {7, 0, false}, {7, 1, false}, {7, 2, false}, {7, 3, false}, {7, 4, true}, {7, 7, true},
+      {3, 0, false}, {3, 1, false}, {3, 2, true},  {3, 4, true},  {1, 0, true}, {0, 0, true},
+  };
+  for (const Case& c : cases) {
+    std::string packed, text;
+    ASSERT_TRUE(EncodeSignedReply(c.reply, R"({"status":"SUCCESS"})", "9", Key().private_pem, packed));
+    EXPECT_EQ(DecodeSignedReply(c.request, "9", packed, Key().public_pem, text), c.accepted)
+        << "request " << c.request << ", reply " << c.reply;
   }
 }
 
 TEST(SignedReply, UnpackedTopLevelFailureGoesThroughUnchanged) {
   std::string text;
   const std::string raw = R"({"status":"FAILED","msg":"no such soft"})";
-  ASSERT_TRUE(DecodeSignedReply("1", raw, Key().public_pem, text));
+  ASSERT_TRUE(DecodeSignedReply(7, "1", raw, Key().public_pem, text));
   EXPECT_EQ(text, raw);
 }
 

@@ -82,7 +82,8 @@ TEST(StringUtils, SplitByDelimitersDropsEmptyTokens) {
 TEST(StringUtils, UrlEncode) {
   EXPECT_EQ(UrlEncode("\xE4\xB8\xAD"), "%E4%B8%AD");
   EXPECT_EQ(UrlEncode("a b-c"), "a+b%2Dc");
-  EXPECT_EQ(UrlEncode("\t\n\v\f\r"), "+++++");
+  // Line ends and tabs survive the trip: only the space travels as "+".
+  EXPECT_EQ(UrlEncode("\t\n\v\f\r"), "%09%0A%0B%0C%0D");
   EXPECT_EQ(UrlEncode("aZ09~_.\xFF"), "aZ09%7E%5F%2E%FF");
 }
 

@@ -60,9 +60,7 @@ CertPtr ReadCert(const std::string& pem) {
 }
 
 bool WriteSecret(const std::string& path, const std::string& text) {
-  if (!os::WriteHostFileAtomically(path, text)) return false;
-  ::chmod(path.c_str(), 0600);
-  return true;
+  return os::WriteHostSecretFileAtomically(path, text);
 }
 
 bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {

@@ -1,10 +1,15 @@
 #include "platform/os/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/os/last_error.h"
 #include "tests/support/prefix.h"
@@ -45,4 +50,52 @@ TEST(Files, FailuresReportWindowsErrors) {
   EXPECT_FALSE(os::PathExists(u"C:\\b"));
 }
 
+// A secret is never readable by others, not even as the sibling file that is
+// being written: a watcher opens every file created in the folder the moment
+// it appears and records its mode, while an old world-readable file is
+// replaced several times.
+TEST(Files, SecretFileIsOwnerOnlyFromItsFirstByte) {
+  testsupport::TempDir dir;
+  std::string target = dir.path() + "/key.pem";
+  ASSERT_TRUE(os::WriteHostFileAtomically(target, "old"));
+  ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+
+  int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+  std::atomic<int> seen{0}, widest{0};
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    alignas(inotify_event) char buffer[4096];
+    while (!done) {
+      ssize_t n = ::read(watch, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        auto* event = reinterpret_cast<inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (std::string_view(event->name).substr(0, 7) != "key.pem") continue;
+        int fd = ::open((dir.path() + "/" + event->name).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0) {
+          ++seen;
+          widest |= static_cast<int>(st.st_mode & 077);
+        }
+        if (fd >= 0) ::close(fd);
+      }
+    }
+  });
+  std::string key(1 << 20, 'k');  // long enough that the watcher meets the sibling
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(os::WriteHostSecretFileAtomically(target, key));
+  done = true;
+  std::ofstream(dir.path() + "/wake");  // one more event ends the watcher's read
+  watcher.join();
+  ::close(watch);
+
+  EXPECT_GT(seen.load(), 0);
+  EXPECT_EQ(widest.load(), 0) << "a sibling was readable by group or others";
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 }  // namespace
+

@@ -1,6 +1,9 @@
 #include "platform/os/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <string>
@@ -463,3 +466,34 @@ TEST_F(RegistryTest, TheDatabaseLivesInThePrefixUnlessTheSettingNamesOne) {
 }
 
 }  // namespace
+
+namespace os::registry_store {
+struct StoreTestAccess {
+  static sqlite3_stmt* Prepare(Store& store, const char* sql) { return store.Prepare(sql); }
+};
+}  // namespace os::registry_store
+
+namespace {
+
+// A statement is found again by its text: the same buffer holding other SQL
+// later gets that SQL's statement, not the one cached for its old content.
+TEST_F(RegistryTest, StatementCacheIsKeyedByTheSqlText) {
+  auto store = os::registry_store::Store::Current();
+  ASSERT_TRUE(store);
+  std::lock_guard<std::recursive_mutex> hold(store->lock());
+  char sql[32] = "SELECT 1";
+  auto first = [&] {
+    sqlite3_stmt* statement = os::registry_store::StoreTestAccess::Prepare(*store, sql);
+    EXPECT_NE(statement, nullptr);
+    if (!statement || sqlite3_step(statement) != SQLITE_ROW) return -1;
+    int value = sqlite3_column_int(statement, 0);
+    sqlite3_reset(statement);
+    return value;
+  };
+  EXPECT_EQ(first(), 1);
+  std::snprintf(sql, sizeof sql, "SELECT 2");
+  EXPECT_EQ(first(), 2);
+}
+
+}  // namespace
+
