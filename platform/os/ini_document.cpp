@@ -28,11 +28,16 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
   doc.utf16_ = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                static_cast<unsigned char>(bytes[1]) == 0xFE;
   // Lines are split on the raw bytes so that untouched lines are written back
-  // unchanged. '\n' never occurs inside a double-byte character of the ANSI
-  // code pages in use, and in UTF-16LE a line feed is the unit 0A 00.
+  // unchanged. A line ends at a line feed or, as Windows reads such files, at
+  // a carriage return that no line feed follows. Neither byte occurs inside a
+  // double-byte character of the ANSI code pages in use, and in UTF-16LE they
+  // are the units 0A 00 and 0D 00.
   std::size_t unit = doc.utf16_ ? 2 : 1;
   std::size_t start = doc.utf16_ ? 2 : 0;
   doc.bom_ = std::string(bytes.substr(0, start));
+  auto unit_is = [&](std::size_t at, char c) {
+    return at + unit <= bytes.size() && bytes[at] == c && (unit == 1 || bytes[at + 1] == 0);
+  };
   while (start < bytes.size()) {
     std::size_t end = start;
     for (;;) {
@@ -40,9 +45,9 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
         end = bytes.size();
         break;
       }
-      bool lf = bytes[end] == '\n' && (unit == 1 || bytes[end + 1] == 0);
+      bool line_end = unit_is(end, '\n') || (unit_is(end, '\r') && !unit_is(end + unit, '\n'));
       end += unit;
-      if (lf) break;
+      if (line_end) break;
     }
     Line line;
     line.raw = std::string(bytes.substr(start, end - start));

@@ -104,6 +104,15 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   os::IniDocument doc = os::IniDocument::Parse(bytes);
   doc.Set(View(section), View(key), View(value));
   std::string updated = doc.Serialize();
+  // A key that reads back as something else (a name holding '=', starting
+  // with ';' or '[', a section name holding ']') would be stored but never
+  // found again: refuse it rather than report a write nobody can read.
+  if (!os::IniDocument::Parse(updated).Find(View(section), View(key))) {
+    logkit::Error("profile: [{}] {} cannot be written to {} so that it reads back",
+                  os::Utf16ToUtf8(View(section)), os::Utf16ToUtf8(View(key)), file_utf8);
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
   if (updated != bytes && !os::WriteHostFileAtomically(*host, updated)) {
     logkit::Error("profile: cannot write {} (error {})", file_utf8, GetLastError());
     return FALSE;

@@ -74,6 +74,9 @@ TEST(Profile, ReadRules) {
       {"ANSI (CP936) text", "[a]\nk=\xC7\xBF\xC1\xA6\n", false, u"a", u"k", u"", 260, u"强力"},
       {"UTF-16LE with FF FE", Utf16Le(u"[a]\r\nk=卸载\r\n"), false, u"a", u"K", u"", 260, u"卸载"},
       {"last line without line end", "[a]\nk=v", false, u"a", u"k", u"", 260, u"v"},
+      {"lines ending in a lone CR", "[a]\rx=1\rk=v\r", false, u"a", u"k", u"", 260, u"v"},
+      {"lone CR and CRLF mixed", "[a]\r\nx=1\rk=v\r\n", false, u"a", u"k", u"", 260, u"v"},
+      {"UTF-16LE with lone CRs", Utf16Le(u"[a]\rk=卸载\r"), false, u"a", u"k", u"", 260, u"卸载"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,6 +124,10 @@ TEST(Profile, WriteRules) {
        u"C:\\强\U0001F600", "[ravuzuz]\r\nravuzuz_download_path=C:\\\xC7\xBF?\r\n"},
       {"UTF-16LE stays UTF-16LE", Utf16Le(u"[a]\r\n"), false, u"a", u"k", u"卸载",
        Utf16Le(u"[a]\r\nk=卸载\r\n")},
+      {"lone CR lines: replaced in place", "[a]\rk=1\rm=2\r", false, u"a", u"k", u"7",
+       "[a]\rk=7\rm=2\r"},
+      {"lone CR lines: new key in its section", "[a]\rk=1\r[b]\rm=2\r", false, u"a", u"n", u"3",
+       "[a]\rk=1\rn=3\r\n[b]\rm=2\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +147,15 @@ TEST(Profile, WriteFailures) {
   EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"2", u"C:\\ro.ini"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(ReadBytes(prefix / "ro.ini"), "[s]\r\nk=1\r\n");
+
+  // Names that would be stored but never found again are refused, the file
+  // left as it was.
+  WriteBytes(prefix / "n.ini", "[s]\r\nk=1\r\n");
+  for (auto [section, key] : {std::pair{u"s", u"a=b"}, {u"s", u";c"}, {u"s", u"[t]"}, {u"x]y", u"k"}}) {
+    EXPECT_FALSE(WritePrivateProfileStringW(section, key, u"v", u"C:\\n.ini"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  }
+  EXPECT_EQ(ReadBytes(prefix / "n.ini"), "[s]\r\nk=1\r\n");
 }
 
 // Writers in several threads and in a second process each read, change and
