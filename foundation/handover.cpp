@@ -5,6 +5,8 @@
 #include "platform/log/log.h"
 #include "platform/os/handles.h"
 #include "platform/os/last_error.h"
+#include "platform/os/runtime_dir.h"
+#include "platform/os/runtime_lock.h"
 #include "platform/os/settings.h"
 #include "platform/os/shared_memory.h"
 #include "platform/os/text.h"
@@ -53,6 +55,15 @@ bool WaitUntilEmpty(const BlockView& block, DWORD bound_ms) {
 
 bool HandOverViaSharedMemory(HWND window, const std::u16string& block_name, const std::u16string& text) {
   const DWORD bound = WaitBoundMs();
+  // One writer at a time per block, from its write until the reader has
+  // emptied it: writers that all found the block empty would otherwise
+  // overwrite each other's text, and the reader would see one text and
+  // empty blocks for the others.
+  os::RuntimeLock writers("handover-" + os::EscapeNameForHost(block_name) + ".lock");
+  if (writers.TakeWithin(bound) != os::RuntimeLock::Result::kTaken) {
+    logkit::Error("hand-over: no turn to write {} within {} ms; giving up", Narrow(block_name), bound);
+    return false;
+  }
   {
     BlockView earlier(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, block_name.c_str()));
     if (earlier.data() && !WaitUntilEmpty(earlier, bound)) {

@@ -10,7 +10,6 @@
 #include "browser/message_box.h"
 #include "cef/app/crash_filter.h"
 #include "cef/app/elevation.h"
-#include "cef/app/instance_lock.h"
 #include "cef/app/kit_message_boxes.h"
 #include "cef/app/main_thread.h"
 #include "cef/app/native_message.h"
@@ -29,6 +28,7 @@
 #include "platform/os/last_error.h"
 #include "platform/os/module_file.h"
 #include "platform/os/ole.h"
+#include "platform/os/runtime_lock.h"
 #include "platform/os/settings.h"
 #include "platform/os/shared_memory.h"
 #include "platform/os/text.h"
@@ -50,12 +50,12 @@ void EmptyHandOverBlock(const char16_t* name) {
 // Until the running instance's window is there, a start that lost the race
 // for the instance lock waits for it (bounded by "instance_wait_ms"); the
 // lock comes free when the running instance ends first.
-HWND WaitForRunningInstance(InstanceLock& lock) {
+HWND WaitForRunningInstance(os::RuntimeLock& lock) {
   DWORD bound = static_cast<DWORD>(os::SettingNumber("instance_wait_ms", 30000));
   DWORD start = GetTickCount();
   for (;;) {
     if (HWND window = FindWindowW(kMainWindowClass, kMainWindowCaption)) return window;
-    if (lock.TryTake()) return nullptr;
+    if (lock.TryTake() != os::RuntimeLock::Result::kHeld) return nullptr;
     if (GetTickCount() - start >= bound) {
       logkit::Error("entry: another instance holds the instance lock but shows no window after {} ms", bound);
       return nullptr;
@@ -115,8 +115,18 @@ int wWinMain(HINSTANCE, HINSTANCE, LPWSTR command_line_text, int) {
     request = message;
   }
 
-  InstanceLock instance_lock;
-  bool first = instance_lock.TryTake();
+  // Held by the first instance for its whole run (close-on-exec, so nothing
+  // the program starts keeps it), so that two starts at the same moment never
+  // both become the first instance.
+  os::RuntimeLock instance_lock("Orlenmark.lock");
+  auto taken = instance_lock.TryTake();
+  if (taken == os::RuntimeLock::Result::kRefused) {
+    // Another user's runtime folder or lock file: say so at once rather than
+    // wait for an instance that is not there.
+    browser::ShowMessageBox(u"运行文件夹不属于当前用户，程序无法启动。", kMainWindowCaption);
+    return 0;
+  }
+  bool first = taken == os::RuntimeLock::Result::kTaken;
   if (!StartEngine()) return 0;
 
   HWND running = first ? nullptr : WaitForRunningInstance(instance_lock);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/os/last_error.h"
+#include "platform/os/own_files.h"
 
 namespace os {
 
@@ -22,20 +23,17 @@ bool ExclusiveFileLock::Acquire(const std::string& host_path) {
       SetLastError(WinErrorFromErrno(errno, ERROR_PATH_NOT_FOUND));
       return false;
     }
-    int rc;
-    do {
-      rc = ::flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
+    bool locked = FlockWithin(fd, LOCK_EX, LockWaitBoundMs(), host_path);
     struct stat held, named;
-    if (rc == 0 && ::fstat(fd, &held) == 0 && ::stat(host_path.c_str(), &named) == 0 &&
+    if (locked && ::fstat(fd, &held) == 0 && ::stat(host_path.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       fd_ = fd;
       return true;
     }
-    int err = errno;
+    DWORD error = GetLastError();
     ::close(fd);
-    if (rc != 0) {
-      SetLastError(WinErrorFromErrno(err));
+    if (!locked) {
+      SetLastError(error);
       return false;
     }
     // The file was replaced while we waited: lock the new one.

@@ -19,8 +19,9 @@ class ExclusiveFileLock {
   ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
 
   // Opens `host_path` (creating an empty file when it is missing) and waits
-  // for the lock. False, with the last error set, when the file cannot be
-  // opened.
+  // for the lock, at most the runtime folder's lock bound ("lock_wait_ms").
+  // False, with the last error set, when the file cannot be opened or the
+  // bound is reached (ERROR_TIMEOUT).
   bool Acquire(const std::string& host_path);
 
  private:

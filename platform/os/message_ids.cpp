@@ -21,6 +21,7 @@
 
 #include "platform/log/log.h"
 #include "platform/os/last_error.h"
+#include "platform/os/own_files.h"
 #include "platform/os/runtime_dir.h"
 #include "platform/os/text.h"
 #include "platform/os/unix_socket.h"
@@ -64,13 +65,12 @@ UINT RegisterInFile(const std::string& name_hex, UINT candidate) {
   auto folder = RuntimeDir();
   if (!folder) return candidate;
   std::string path = *folder + "/messages";
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+  UniqueFd fd(OpenOwnFile(path, O_RDWR | O_CREAT | O_APPEND));
   if (!fd) {
-    logkit::Error("registered messages: cannot open {}: {}", path, std::strerror(errno));
+    logkit::Error("registered messages: cannot open {} (error {})", path, GetLastError());
     return candidate;
   }
-  while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
-  }
+  if (!FlockWithin(fd.get(), LOCK_EX, LockWaitBoundMs(), path)) return candidate;
   std::map<std::string, UINT> by_name;
   std::set<UINT> taken;
   ReadRegistry(fd.get(), by_name, taken);

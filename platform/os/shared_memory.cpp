@@ -17,6 +17,7 @@
 #include "platform/log/log.h"
 #include "platform/os/handles.h"
 #include "platform/os/last_error.h"
+#include "platform/os/own_files.h"
 #include "platform/os/runtime_dir.h"
 #include "platform/os/text.h"
 #include "platform/os/unix_socket.h"
@@ -45,18 +46,13 @@ std::optional<BlockFiles> FilesOf(std::u16string_view name) {
   return BlockFiles{*folder, base + ".mem", base + ".lock"};
 }
 
-int OpenPrivate(const std::string& path, int flags) {
-  return ::open(path.c_str(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-}
+int OpenPrivate(const std::string& path, int flags) { return OpenOwnFile(path, flags | O_RDWR); }
 
 // Holds the folder's guard lock while alive.
 class Guard {
  public:
   explicit Guard(const std::string& folder) : fd_(OpenPrivate(folder + "/.guard", O_CREAT)) {
-    if (fd_) {
-      while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
+    if (fd_ && !FlockWithin(fd_.get(), LOCK_EX, LockWaitBoundMs(), folder + "/.guard")) fd_.Reset();
   }
   explicit operator bool() const { return static_cast<bool>(fd_); }
 
@@ -66,9 +62,9 @@ class Guard {
 
 bool NoLiveHolder(int lock_fd) { return ::flock(lock_fd, LOCK_EX | LOCK_NB) == 0; }
 
-void TakeSharedHold(int lock_fd) {
-  while (::flock(lock_fd, LOCK_SH) != 0 && errno == EINTR) {
-  }
+// A holder that cannot get its share within the bound does not open the block.
+bool TakeSharedHold(int lock_fd, const std::string& what) {
+  return FlockWithin(lock_fd, LOCK_SH, LockWaitBoundMs(), what);
 }
 
 class SharedBlock : public KernelObject {
@@ -162,7 +158,7 @@ HANDLE OpenOrCreate(const BlockFiles& files, std::optional<std::uint64_t> create
     }
     size = *create_size;
   }
-  TakeSharedHold(lock.get());
+  if (!TakeSharedHold(lock.get(), files.lock)) return Failed(ERROR_TIMEOUT);
   return NewHandle(std::make_shared<SharedBlock>(files, std::move(data), std::move(lock), size,
                                                  writable));
 }

@@ -1,6 +1,8 @@
 # Pipes, shared memory, the window registry and its messages.
 list(APPEND OS_SOURCES
   runtime_dir.cpp
+  own_files.cpp
+  runtime_lock.cpp
   unix_socket.cpp
   io_object.cpp
   named_pipe.cpp

@@ -1,6 +1,8 @@
 // The program's start as a user (or another program) makes it: real
 // processes of Orlenmark.exe under the test display.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <atomic>
@@ -206,6 +208,23 @@ TEST(ProgramStart, MissingRuntimeFolderShowsTheMessageAndEndsWithZero) {
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_EQ(e2e::ReadAll(world.file("dialogs")), "messagebox\t提示\t请解压Cef.rar压缩包\t0\t1\n") << run.Errors();
   EXPECT_EQ(run.Errors().find("engine: started"), std::string::npos);
+}
+
+// A runtime folder of another user (left by a squatter in /tmp, say) is
+// refused at once, with a message that says so, instead of a silent wait for
+// an instance that does not exist.
+TEST(ProgramStart, ForeignRuntimeFolderIsRefusedAtOnceWithAMessage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+  World world;
+  ASSERT_EQ(::mkdir(world.runtime().c_str(), 0700), 0);
+  ASSERT_EQ(::chown(world.runtime().c_str(), 54321, 54321), 0);
+  Start run(world, {"runserver"}, std::nullopt, DialogsAnswered(world, "IDOK"));
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(e2e::ReadAll(world.file("dialogs")),
+            "messagebox\t岚柏软件管家\t运行文件夹不属于当前用户，程序无法启动。\t0\t1\n")
+      << run.Errors();
+  EXPECT_EQ(run.Errors().find("another instance holds the instance lock"), std::string::npos);
+  ::chown(world.runtime().c_str(), ::geteuid(), ::getegid());
 }
 
 TEST(ProgramStart, RefusedElevationEndsWithoutAnEndlessRelaunch) {

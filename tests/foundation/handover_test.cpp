@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -160,6 +162,32 @@ TEST_F(HandOverTest, WriterWaitsForAnEarlierTextThenBoundsThatWait) {
   CloseHandle(earlier);
   ASSERT_EQ(Taken().size(), 1u);
   EXPECT_EQ(Taken()[0].second, u"http://later");
+}
+
+// Second starts that hand over at the same moment: every text arrives once,
+// none is overwritten by another writer or read as an empty block.
+TEST_F(HandOverTest, ConcurrentWritersEachDeliverTheirText) {
+  os::OverrideSetting("handover_wait_ms", std::string("60000"));
+  constexpr int kWriters = 8, kEach = 5;
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([this, w, &failures] {
+      for (int i = 0; i < kEach; ++i) {
+        std::u16string text = os::Utf8ToUtf16("https://a.example/" + std::to_string(w) + "-" + std::to_string(i));
+        if (!HandOverViaSharedMemory(window_, kUrlSharedMemory, text))
+          ++failures;
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  std::multiset<std::u16string> texts;
+  for (auto& [kind, text] : Taken()) texts.insert(text);
+  EXPECT_EQ(texts.size(), static_cast<std::size_t>(kWriters * kEach));
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kEach; ++i)
+      EXPECT_EQ(texts.count(os::Utf8ToUtf16("https://a.example/" + std::to_string(w) + "-" + std::to_string(i))), 1u);
 }
 
 TEST_F(HandOverTest, TakingAMissingBlockCreatesNothing) {
