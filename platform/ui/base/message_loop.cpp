@@ -43,7 +43,9 @@ MessageLoop::MessageLoop(Type type) : type_(type) {
   source_ = g_source_new(&LoopSourceFuncs::funcs, sizeof(LoopSource));
   reinterpret_cast<LoopSource*>(source_)->loop = this;
   g_source_set_priority(source_, G_PRIORITY_DEFAULT);
-  // A nested loop (a modal dialog inside a task) serves urgent tasks only.
+  // A loop nested in a task (a modal dialog, a native menu) serves the queue
+  // too, always: a sender blocked on the UI thread must never wait for the
+  // dialog to close.
   g_source_set_can_recurse(source_, TRUE);
   g_source_attach(source_, context_);
 }
@@ -82,13 +84,9 @@ bool MessageLoop::PostUrgentTask(StdClosure task) { return Enqueue(std::move(tas
 
 bool MessageLoop::Ready(int* timeout_ms) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if ((quit_requested_ && depth_ == 0) || !urgent_.empty() || (depth_ == 0 && !ready_.empty())) {
+  if ((quit_requested_ && depth_ == 0) || !urgent_.empty() || !ready_.empty()) {
     *timeout_ms = 0;
     return true;
-  }
-  if (depth_ > 0) {
-    *timeout_ms = -1;
-    return false;
   }
   if (delayed_.empty()) {
     *timeout_ms = -1;
@@ -120,7 +118,7 @@ void MessageLoop::DispatchOne() {
     if (!urgent_.empty()) {
       task = std::move(urgent_.front());
       urgent_.pop_front();
-    } else if (depth_ == 0 && !ready_.empty()) {
+    } else if (!ready_.empty()) {
       task = std::move(ready_.front());
       ready_.pop_front();
     }
@@ -180,8 +178,6 @@ void MessageLoop::Close() {
   }
   // Destroyed outside the lock: a task's captured values may post again.
 }
-
-void MessageLoop::AllowNesting(bool allow) { g_source_set_can_recurse(source_, allow ? TRUE : FALSE); }
 
 bool MessageLoop::QuitRequested() const {
   std::lock_guard<std::mutex> lock(mutex_);

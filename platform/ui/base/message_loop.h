@@ -1,9 +1,11 @@
 // A task queue served by a GLib main loop. The UI loop runs on the default
 // GMainContext, so GTK and WebKitGTK share it; other loops own a context of
-// their own. Tasks run one at a time in posting order (delayed tasks by due
-// time, then posting order); a task never runs inside another one: a loop
-// run inside a task (a modal dialog) serves only urgent tasks, the calls
-// whose senders wait.
+// their own. Tasks run in posting order (delayed tasks by due time, then
+// posting order), urgent tasks (calls whose senders wait) before the others.
+// A loop run inside a task (a message box, a picker, a native menu, a wait
+// with RunUntil) serves everything the outer loop does, as the nested loops
+// of Windows do: sends, posted messages, tasks and timers, each of them
+// running inside the task that opened the nested loop.
 #pragma once
 
 #include <cstdint>
@@ -50,10 +52,6 @@ class MessageLoop {
   // Refuses further tasks and destroys the queued ones unrun.
   void Close();
   bool IsClosed() const;
-  // While a task waits in a nested loop of the same context (a modal dialog,
-  // a native menu), the loop serves further tasks and messages, as the
-  // nested loops of Windows' dialogs do.
-  void AllowNesting(bool allow);
   bool QuitRequested() const;
 
  private:
@@ -69,7 +67,7 @@ class MessageLoop {
   mutable std::mutex mutex_;
   bool closed_ = false;
   bool quit_requested_ = false;
-  int depth_ = 0;  // tasks running on the loop's thread, nested ones included
+  int depth_ = 0;  // tasks running on the loop's thread, nested ones included (Quit waits for 0)
   uint64_t sequence_ = 0;
   std::deque<StdClosure> urgent_;
   std::deque<StdClosure> ready_;

@@ -168,12 +168,15 @@ void Box::PlaceFloat(Control* child) {
     child->SetPos(child->GetFloatPos());
     return;
   }
-  UiRect margin = child->GetMargin();
-  UiSize size = child->EstimateSize(UiSize(rect_.GetWidth(), rect_.GetHeight()));
-  if (size.cx < 0) size.cx = child->ClampWidth(rect_.GetWidth() - margin.left - margin.right);
-  if (size.cy < 0) size.cy = child->ClampHeight(rect_.GetHeight() - margin.top - margin.bottom);
-  int x = rect_.left + margin.left;
-  int y = rect_.top + margin.top;
+  // Inside the parent less the child's margins, aligned as it asks.
+  UiRect m = child->GetMargin();
+  int avail_w = rect_.GetWidth() - m.left - m.right;
+  int avail_h = rect_.GetHeight() - m.top - m.bottom;
+  UiSize size = child->EstimateSize(UiSize(avail_w, avail_h));
+  if (size.cx < 0) size.cx = child->ClampWidth(avail_w);
+  if (size.cy < 0) size.cy = child->ClampHeight(avail_h);
+  int x = AlignStart(rect_.left + m.left, avail_w, size.cx, child->GetHorAlignType());
+  int y = AlignStart(rect_.top + m.top, avail_h, size.cy, child->GetVerAlignType());
   child->SetPos(UiRect(x, y, x + size.cx, y + size.cy));
 }
 
@@ -389,23 +392,31 @@ void Box::Paint(IRenderContext* render, const UiRect& rcPaint) {
   if (!IsVisible()) return;
   Control::Paint(render, rcPaint);
   UiRect clip = rect_;
-  if (!clip.Intersect(rcPaint)) return;
-  // Floating children are drawn above their siblings.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (Control* child : items_) {
-      if (!child->IsVisible() || child->IsFloat() != (pass == 1)) continue;
-      child->Paint(render, clip);
-    }
+  if (clip.Intersect(rcPaint)) {
+    // Children show only inside the box: a row scrolled half out of its
+    // list is cut at the list's edge.
+    RenderClip scope(render, clip);
+    for (Control* child : items_)
+      if (child->IsVisible() && !child->IsFloat()) child->Paint(render, clip);
   }
+  // Floating children are drawn above their siblings. They may lie beyond
+  // the box (SetFloatPos places them in client coordinates): the boxes
+  // around this one clip them, not this one.
+  for (Control* child : items_)
+    if (child->IsVisible() && child->IsFloat()) child->Paint(render, rcPaint);
 }
 
 Control* Box::FindControlAt(const CPoint& point) {
-  if (!IsVisible() || !rect_.IsPointIn(point)) return nullptr;
-  for (int pass = 1; pass >= 0; --pass) {
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-      if ((*it)->IsFloat() != (pass == 1)) continue;
-      if (Control* found = (*it)->FindControlAt(point)) return found;
-    }
+  if (!IsVisible()) return nullptr;
+  // Floats first, also where they lie beyond the box.
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    if (!(*it)->IsFloat()) continue;
+    if (Control* found = (*it)->FindControlAt(point)) return found;
+  }
+  if (!rect_.IsPointIn(point)) return nullptr;
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    if ((*it)->IsFloat()) continue;
+    if (Control* found = (*it)->FindControlAt(point)) return found;
   }
   return mouse_enabled_ ? this : nullptr;
 }

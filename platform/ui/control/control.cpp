@@ -195,18 +195,38 @@ UiSize Control::EstimateSize(UiSize available) {
   return size;
 }
 
-UiSize Control::EstimateContent(UiSize available) {
-  if (text_.empty()) {
-    UiSize size;
-    if (bk_image_.width) size.cx = *bk_image_.width;
-    if (bk_image_.height) size.cy = *bk_image_.height;
-    return size;
+UiSize Control::EstimateImage() const {
+  const ImageDescription* image = !bk_image_.IsEmpty() ? &bk_image_ : nullptr;
+  for (const char16_t* slot : {u"normalimage", u"foreimage"}) {
+    if (image) break;
+    auto it = state_images_.find(slot);
+    if (it != state_images_.end() && !it->second.IsEmpty()) image = &it->second;
   }
+  if (!image) return UiSize();
+  // Where the description says how big the picture is drawn, that counts;
+  // otherwise the picture's own size (or its source part), scaled like the
+  // layout.
+  if (image->dest) return UiSize(image->dest->right, image->dest->bottom);
+  UiSize size;
+  if (image->source) {
+    size = UiSize(image->source->GetWidth(), image->source->GetHeight());
+  } else if (auto natural = GetImageMeasurer()->MeasureImage(*image)) {
+    size = *natural;
+    DpiManager::GetInstance()->ScaleSize(size);
+  }
+  if (image->width) size.cx = *image->width;
+  if (image->height) size.cy = *image->height;
+  return size;
+}
+
+UiSize Control::EstimateContent(UiSize available) {
+  UiSize image = EstimateImage();
+  if (text_.empty()) return image;
   int max_width = available.cx > 0 ? available.cx - text_padding_.left - text_padding_.right : 0;
   if (max_width_ >= 0) max_width = std::min(max_width > 0 ? max_width : max_width_, max_width_);
   UiSize text = GetTextMeasurer()->MeasureText(text_, font_, text_style_, max_width);
-  return UiSize(text.cx + text_padding_.left + text_padding_.right,
-                text.cy + text_padding_.top + text_padding_.bottom);
+  return UiSize(std::max(image.cx, text.cx + text_padding_.left + text_padding_.right),
+                std::max(image.cy, text.cy + text_padding_.top + text_padding_.bottom));
 }
 
 thread_local std::u16string building_folder;
@@ -233,6 +253,7 @@ void Control::SetBkImage(const std::u16string& image) {
     gif_playing_ = false;
   }
   Invalidate();
+  if (fixed_width_ == DUI_LENGTH_AUTO || fixed_height_ == DUI_LENGTH_AUTO) ArrangeParent();
 }
 
 void Control::SetBkColor(const std::u16string& color) {
@@ -248,6 +269,7 @@ void Control::SetStateImage(const std::u16string& slot, const std::u16string& im
     state_images_[slot] = ParseImageDescription(image, ImageBase());
   }
   Invalidate();
+  if (fixed_width_ == DUI_LENGTH_AUTO || fixed_height_ == DUI_LENGTH_AUTO) ArrangeParent();
 }
 
 std::u16string Control::GetStateImage(const std::u16string& slot) const {
@@ -377,12 +399,24 @@ void Control::SetAttribute(const std::u16string& name, const std::u16string& val
              name == u"disabledtextcolor" || name == u"prompttextcolor") {
     text_colors_[name] = value;
   } else if (name == u"align") {
-    UINT style = text_style_ & ~(kTextCenter | kTextRight | kTextVCenter | kTextBottom);
-    for (const auto& part : SplitBlank(value)) {
+    // Each direction changes only when the value names it: "center" alone
+    // keeps the vertical centring, "bottom" alone the horizontal placement.
+    UINT style = text_style_;
+    auto words = SplitBlank(value);
+    auto names = [&](std::initializer_list<const char16_t*> list) {
+      for (const auto& word : words)
+        for (const char16_t* w : list)
+          if (word == w) return true;
+      return false;
+    };
+    if (names({u"left", u"center", u"right"})) style &= ~(kTextCenter | kTextRight);
+    if (names({u"top", u"vcenter", u"bottom"})) style &= ~(kTextVCenter | kTextBottom);
+    for (const auto& part : words) {
       if (part == u"center") style |= kTextCenter;
       else if (part == u"right") style |= kTextRight;
       else if (part == u"vcenter") style |= kTextVCenter;
       else if (part == u"bottom") style |= kTextBottom;
+      else if (part != u"left" && part != u"top") ok = false;
     }
     text_style_ = style;
   } else if (name == u"singleline") {
@@ -465,7 +499,8 @@ void Control::HandleMessage(EventArgs& msg) {
   if (!enabled_ && IsInputEvent(msg.Type)) return;
   switch (msg.Type) {
     case kEventMouseEnter:
-      if (state_ != kControlStatePushed) SetState(kControlStateHot);
+      // Back over the control it was pressed on, the pointer pushes it again.
+      SetState(window_ && window_->GetCaptureControl() == this ? kControlStatePushed : kControlStateHot);
       break;
     case kEventMouseLeave:
       if (enabled_) SetState(kControlStateNormal);
@@ -478,9 +513,12 @@ void Control::HandleMessage(EventArgs& msg) {
       SetState(kControlStatePushed);
       break;
     case kEventMouseButtonUp: {
-      bool pressed = state_ == kControlStatePushed;
-      SetState(rect_.IsPointIn(msg.ptMouse) ? kControlStateHot : kControlStateNormal);
-      if (pressed && rect_.IsPointIn(msg.ptMouse)) Activate();
+      // The release comes to the control the press went to (the window's
+      // capture), wherever the pointer went meanwhile: released over it, it
+      // is a click.
+      bool inside = rect_.IsPointIn(msg.ptMouse);
+      SetState(inside ? kControlStateHot : kControlStateNormal);
+      if (inside) Activate();
       break;
     }
     case kEventMouseDoubleClick:

@@ -87,8 +87,11 @@ class Control : public virtual nbase::SupportWeakCallback {
   // The size the control asks for: fixed sizes as they are, "auto" sizes
   // from the content, DUI_LENGTH_STRETCH where it takes what is left.
   virtual UiSize EstimateSize(UiSize available);
-  // The content's own size, for "auto".
+  // The content's own size, for "auto": the text's and the image's.
   virtual UiSize EstimateContent(UiSize available);
+  // The size the control's image (background, else normal or fore image)
+  // is drawn at by itself; 0 x 0 when it has none or it is not known.
+  UiSize EstimateImage() const;
 
   // Looks.
   void SetBkImage(const std::u16string& image);
@@ -150,6 +153,9 @@ class Control : public virtual nbase::SupportWeakCallback {
   // parent (labels, images, plain boxes).
   virtual bool IsMouseTarget() const { return false; }
   virtual bool WantsFocusOnClick() const { return false; }
+  // Whether the control sees pointer moves anywhere while the left button
+  // pressed on it is held (a scroll bar's thumb being dragged).
+  virtual bool TracksPointerWhilePressed() const { return false; }
   // The control's click behaviour: a press and release inside it.
   virtual void Activate();
 

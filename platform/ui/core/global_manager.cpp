@@ -84,10 +84,23 @@ EstimatingMeasurer& Estimate() {
 
 ITextMeasurer* installed_measurer = nullptr;
 
+class NoImageMeasurer : public IImageMeasurer {
+ public:
+  std::optional<UiSize> MeasureImage(const ImageDescription&) override { return std::nullopt; }
+};
+
+IImageMeasurer* installed_image_measurer = nullptr;
+
 }  // namespace
 
 ITextMeasurer* GetTextMeasurer() { return installed_measurer ? installed_measurer : &Estimate(); }
 void SetTextMeasurer(ITextMeasurer* measurer) { installed_measurer = measurer; }
+
+IImageMeasurer* GetImageMeasurer() {
+  static NoImageMeasurer none;
+  return installed_image_measurer ? installed_image_measurer : &none;
+}
+void SetImageMeasurer(IImageMeasurer* measurer) { installed_image_measurer = measurer; }
 
 bool GlobalManager::OpenResZip(const void* data, size_t size, const std::string& password) {
   CloseResZip();

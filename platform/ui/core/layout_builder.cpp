@@ -8,6 +8,7 @@
 #include "platform/ui/control/list.h"
 #include "platform/ui/control/progress.h"
 #include "platform/ui/control/rich_edit.h"
+#include "platform/ui/control/scroll_bar.h"
 #include "platform/ui/core/dpi_manager.h"
 #include "platform/ui/core/values.h"
 #include "platform/ui/nim_comp/menu.h"
@@ -16,12 +17,6 @@
 
 namespace ui {
 namespace {
-
-class ScrollBar : public Control {
- public:
-  std::u16string GetType() const override { return u"ScrollBar"; }
-  void SetAttribute(const std::u16string&, const std::u16string&) override {}
-};
 
 std::map<std::u16string, LayoutBuilder::Factory>& Factories() {
   static std::map<std::u16string, LayoutBuilder::Factory> factories = {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/ui/core/image_description.h"
@@ -37,6 +38,26 @@ class IRenderContext {
   // positive sweep clockwise.
   virtual void DrawArc(const UiRect& rect, int width, double start_degrees, double sweep_degrees,
                        uint32_t argb, int alpha) = 0;
+  // Until the matching PopClip, drawing lands only inside `rect` (and inside
+  // the clips pushed before it).
+  virtual void PushClip(const UiRect& /*rect*/) {}
+  virtual void PopClip() {}
+};
+
+// Clips the drawing to a rectangle for the scope's lifetime.
+class RenderClip {
+ public:
+  RenderClip(IRenderContext* render, const UiRect& rect) : render_(render) {
+    if (render_) render_->PushClip(rect);
+  }
+  ~RenderClip() {
+    if (render_) render_->PopClip();
+  }
+  RenderClip(const RenderClip&) = delete;
+  RenderClip& operator=(const RenderClip&) = delete;
+
+ private:
+  IRenderContext* render_;
 };
 
 // Text extents: pango in the GTK backend; an estimate from the font size
@@ -51,5 +72,17 @@ class ITextMeasurer {
 ITextMeasurer* GetTextMeasurer();
 // The backend installs its own; null restores the estimate.
 void SetTextMeasurer(ITextMeasurer* measurer);
+
+// Images' own sizes in pixels, for "auto" sizes: the backend decodes them;
+// without a display no size is known.
+class IImageMeasurer {
+ public:
+  virtual ~IImageMeasurer() = default;
+  virtual std::optional<UiSize> MeasureImage(const ImageDescription& image) = 0;
+};
+
+IImageMeasurer* GetImageMeasurer();
+// The backend installs its own; null restores the display-less one.
+void SetImageMeasurer(IImageMeasurer* measurer);
 
 }  // namespace ui

@@ -259,6 +259,14 @@ void CairoRenderContext::DrawArc(const ui::UiRect& rect, int width, double start
   cairo_restore(cr_);
 }
 
+void CairoRenderContext::PushClip(const ui::UiRect& rect) {
+  cairo_save(cr_);
+  cairo_rectangle(cr_, rect.left, rect.top, std::max(0, rect.GetWidth()), std::max(0, rect.GetHeight()));
+  cairo_clip(cr_);
+}
+
+void CairoRenderContext::PopClip() { cairo_restore(cr_); }
+
 void CairoRenderContext::DrawShadow(const ui::UiRect& inner, const ui::UiRect& margins, const ui::UiSize& round) {
   int depth = std::max({margins.left, margins.top, margins.right, margins.bottom});
   if (depth <= 0) return;

@@ -647,6 +647,7 @@ class GtkWindowSystem : public ui::WindowSystem {
 
 GtkWindowSystem* installed = nullptr;
 PangoTextMeasurer* measurer = nullptr;
+CachedImageMeasurer* image_measurer = nullptr;
 
 }  // namespace
 
@@ -658,8 +659,10 @@ bool InstallGtkWindowSystem() {
   }
   installed = new GtkWindowSystem();
   measurer = new PangoTextMeasurer();
+  image_measurer = new CachedImageMeasurer();
   ui::SetWindowSystem(installed);
   ui::SetTextMeasurer(measurer);
+  ui::SetImageMeasurer(image_measurer);
   return true;
 }
 
@@ -667,6 +670,7 @@ void UninstallGtkWindowSystem() {
   if (!installed) return;
   ui::SetWindowSystem(nullptr);
   ui::SetTextMeasurer(nullptr);
+  ui::SetImageMeasurer(nullptr);
   ImageCache::Clear();
   // Backends made by this system may still live in windows; the system
   // objects stay allocated for them.

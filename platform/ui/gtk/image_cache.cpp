@@ -163,4 +163,10 @@ void ImageCache::Clear() {
   State().failed.clear();
 }
 
+std::optional<ui::UiSize> CachedImageMeasurer::MeasureImage(const ui::ImageDescription& image) {
+  auto decoded = ImageCache::Get(image.resolved, image.on_disk);
+  if (!decoded) return std::nullopt;
+  return ui::UiSize(decoded->width(), decoded->height());
+}
+
 }  // namespace uigtk

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/core/render.h"
+
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _GdkPixbufAnimation GdkPixbufAnimation;
 typedef struct _GdkPixbufAnimationIter GdkPixbufAnimationIter;
@@ -33,6 +35,12 @@ class Image {
   cairo_surface_t* surface_ = nullptr;
   GdkPixbufAnimation* animation_ = nullptr;
   GdkPixbufAnimationIter* iter_ = nullptr;
+};
+
+// The decoded pictures' sizes, for the kit's "auto" sizes.
+class CachedImageMeasurer : public ui::IImageMeasurer {
+ public:
+  std::optional<ui::UiSize> MeasureImage(const ui::ImageDescription& image) override;
 };
 
 class ImageCache {

@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/ui/base/framework_thread.h"
 #include "platform/ui/gtk/gtk_window_system.h"
 #include "platform/ui/window/win_api.h"
 
@@ -23,11 +22,9 @@ bool CanShowNativeDialogs() {
 void RunModal(HWND owner, const std::function<void()>& run) {
   bool disabled = owner && IsWindow(owner) && IsWindowEnabled(owner);
   if (disabled) EnableWindow(owner, FALSE);
-  nbase::FrameworkThread* thread = nbase::ThreadManager::CurrentThread();
-  nbase::MessageLoop* loop = thread ? thread->message_loop() : nullptr;
-  if (loop) loop->AllowNesting(true);
+  // The dialog's nested loop serves the UI loop's sends, posted messages and
+  // timers meanwhile (MessageLoop nests always).
   run();
-  if (loop) loop->AllowNesting(false);
   if (disabled && IsWindow(owner)) {
     EnableWindow(owner, TRUE);
     SetForegroundWindow(owner);

@@ -1,7 +1,7 @@
 // Running a native GTK dialog or menu modally from kit code: the display is
 // opened when the kit has not done so, the owner kit window is disabled
 // meanwhile, and the UI loop keeps serving tasks and messages inside the
-// dialog's nested loop.
+// dialog's nested loop (as every loop nested in a task does).
 #pragma once
 
 #include <functional>
@@ -17,7 +17,7 @@ namespace uishell {
 bool CanShowNativeDialogs();
 
 // Runs `run` (which shows the dialog and returns when it has been answered)
-// with `owner` disabled and the UI loop nestable.
+// with `owner` disabled.
 void RunModal(HWND owner, const std::function<void()>& run);
 
 // The owner's GTK window, for transient-for (null when none).

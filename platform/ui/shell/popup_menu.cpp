@@ -38,7 +38,7 @@ void OnDeactivate(GtkMenuShell*, Choice* choice) {
   }, choice->loop);
 }
 
-UINT_PTR RunGtkMenu(HMENU menu, HWND owner) {
+UINT_PTR RunGtkMenu(HMENU menu, int x, int y, HWND owner) {
   GtkWidget* gtk_menu = gtk_menu_new();
   Choice choice;
   for (const auto& item : menu->items) {
@@ -53,7 +53,11 @@ UINT_PTR RunGtkMenu(HMENU menu, HWND owner) {
   if (GtkWidget* parent = uishell::OwnerWidget(owner)) gtk_menu_attach_to_widget(GTK_MENU(gtk_menu), parent, nullptr);
   choice.loop = g_main_loop_new(nullptr, FALSE);
   g_signal_connect(gtk_menu, "deactivate", G_CALLBACK(OnDeactivate), &choice);
-  gtk_menu_popup_at_pointer(GTK_MENU(gtk_menu), nullptr);
+  // At the point asked for (the cursor, for the tray menu): the menu is
+  // opened from a message, not inside a pointer event GTK could place it by.
+  GdkRectangle at{x, y, 1, 1};
+  gtk_menu_popup_at_rect(GTK_MENU(gtk_menu), gdk_get_default_root_window(), &at, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, nullptr);
   if (gtk_widget_get_visible(gtk_menu)) {
     uishell::RunModal(nullptr, [&] { g_main_loop_run(choice.loop); });
   } else {
@@ -95,7 +99,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
       if (!(item.flags & (MF_SEPARATOR | MF_GRAYED)) && std::to_string(item.id) == text) chosen = item.id;
     if (!chosen && text != "0") logkit::Error("menu: scripted answer \"{}\" is no command of it; dismissed", text);
   } else if (uishell::CanShowNativeDialogs()) {
-    chosen = RunGtkMenu(menu, owner);
+    chosen = RunGtkMenu(menu, x, y, owner);
   } else {
     logkit::Warn("menu at {},{} cannot be shown (no display or not the UI thread)", x, y);
   }

@@ -393,6 +393,10 @@ void Window::OnMouseMove(const CPoint& point) {
   std::vector<Control*> current = hover_;
   for (Control* c : current)
     if (std::find(hover_.begin(), hover_.end(), c) != hover_.end()) SendRaw(c, kEventMouseMove, point);
+  // A control that follows the pointer while pressed sees moves off it too.
+  if (capture_ && capture_->TracksPointerWhilePressed() &&
+      std::find(current.begin(), current.end(), capture_) == current.end())
+    SendRaw(capture_, kEventMouseMove, point);
 }
 
 void Window::OnMouseLeaveWindow() {

@@ -102,6 +102,8 @@ class Window : public virtual nbase::SupportWeakCallback {
 
   // Focus, pointer and groups, for the controls.
   Control* GetFocusControl() const { return focus_; }
+  // The control a left press went to, until the release (null otherwise).
+  Control* GetCaptureControl() const { return capture_; }
   void SetFocusControl(Control* control);
   void OnControlAttached(Control* control);
   void OnControlDetached(Control* control);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -124,29 +125,59 @@ TEST_F(Windows, SentMessagesBlockTheSenderAndReturnTheResult) {
   });
 }
 
-TEST_F(Windows, ALoopInsideATaskServesSendsButNotPosts) {
+TEST_F(Windows, AModalLoopInsideAPostedMessageServesSendsPostsAndTimers) {
   uitest::RunOnUi([&] {
     TestWindow* window = NewMainWindow();
     HWND hwnd = window->GetHWND();
-    window->on_message = [&](UINT msg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
-      handled = msg == kMsgAsk;
-      return static_cast<LRESULT>(wParam + 1);
-    };
+    constexpr UINT kMsgOpenModal = WM_USER + 102;
     std::vector<std::string> trace;
-    bool done = false;
-    nbase::ThreadManager::PostTask(uitest::kUiThreadId, [&] {
-      // As a modal dialog does: a loop of its own inside a task.
-      nbase::ThreadManager::PostTask(uitest::kUiThreadId, [&] { trace.push_back("posted task"); });
-      std::atomic<LRESULT> answer{0};
-      std::thread sender([&] { answer = SendMessageW(hwnd, kMsgAsk, 6, 0); });
-      EXPECT_TRUE(Pump([&] { return answer.load() != 0; }));
-      sender.join();
-      EXPECT_EQ(answer, 7);
+    int ticks = 0;
+    bool modal_open = false;
+    window->on_message = [&](UINT msg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+      handled = true;
+      if (msg == kMsgAsk) {
+        if (modal_open) trace.push_back("send " + std::to_string(wParam));
+        return static_cast<LRESULT>(wParam + 1);
+      }
+      if (msg == kMsgWork) {
+        if (modal_open) trace.push_back("post " + std::to_string(wParam));
+        return 1;
+      }
+      if (msg == WM_TIMER && wParam == 3) {
+        if (modal_open) ++ticks;
+        return 0;
+      }
+      if (msg != kMsgOpenModal) {
+        handled = false;
+        return 0;
+      }
+      // As the program's exit question: a modal loop opened from a posted
+      // message while workers send to the window.
+      modal_open = true;
+      SetTimer(hwnd, 3, 20, nullptr);
+      PostMessageW(hwnd, kMsgWork, 1, 0);
+      std::vector<std::thread> senders;
+      std::atomic<int> answered{0};
+      for (WPARAM w = 10; w < 13; ++w) {
+        senders.emplace_back([&, w] {
+          if (SendMessageW(hwnd, kMsgAsk, w, 0) == static_cast<LRESULT>(w + 1)) ++answered;
+          PostMessageW(hwnd, kMsgWork, w, 0);
+        });
+      }
+      EXPECT_TRUE(Pump([&] { return answered == 3 && trace.size() == 7 && ticks >= 2; }));
+      for (auto& sender : senders) sender.join();
+      modal_open = false;
+      KillTimer(hwnd, 3);
       trace.push_back("modal loop ends");
-      done = true;
-    });
-    ASSERT_TRUE(Pump([&] { return done && trace.size() == 2; }));
-    EXPECT_EQ(trace, (std::vector<std::string>{"modal loop ends", "posted task"}));
+      return 0;
+    };
+    PostMessageW(hwnd, kMsgOpenModal, 0, 0);
+    ASSERT_TRUE(Pump([&] { return !trace.empty() && trace.back() == "modal loop ends"; }));
+    EXPECT_GE(ticks, 2);
+    // Everything arrived while the loop was open (the senders in any order).
+    ASSERT_EQ(trace.size(), 8u);
+    for (const char* expected : {"post 1", "send 10", "send 11", "send 12", "post 10", "post 11", "post 12"})
+      EXPECT_NE(std::find(trace.begin(), trace.end(), expected), trace.end()) << expected;
     DestroyWindow(hwnd);
   });
 }

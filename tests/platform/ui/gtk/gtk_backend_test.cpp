@@ -21,21 +21,10 @@ using gtktest::Shot;
 
 constexpr int kLeft = 100, kTop = 80;
 
-uitest::TestWindow* OpenMain() {
-  auto* window = new uitest::TestWindow(u"gtk", u"main.xml");
-  EXPECT_NE(window->Create(nullptr, u"测试窗口", WS_POPUP, 0, true), nullptr);
-  window->SetPos(ui::UiRect(kLeft, kTop, kLeft + 420, kTop + 320), false, SWP_NOZORDER);
-  window->ShowWindow(true, true);
-  Settle(300);
-  return window;
-}
+using gtktest::Near;
 
-bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
-  for (int shift : {16, 8, 0}) {
-    int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    if (d < -tolerance || d > tolerance) return false;
-  }
-  return true;
+uitest::TestWindow* OpenMain() {
+  return gtktest::OpenShown(u"main.xml", u"测试窗口", ui::UiRect(kLeft, kTop, kLeft + 420, kTop + 320));
 }
 
 using GtkBackendTest = gtktest::GtkKitTest;

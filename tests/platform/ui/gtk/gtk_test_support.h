@@ -112,6 +112,26 @@ inline void Settle(int ms = 150) {
   uigtk::FlushDrawing();
 }
 
+// A test window from the disk skin's "gtk" folder, shown at a screen
+// rectangle and drawn.
+inline uitest::TestWindow* OpenShown(const std::u16string& file, const char16_t* title, const ui::UiRect& rect) {
+  auto* window = new uitest::TestWindow(u"gtk", file);
+  EXPECT_NE(window->Create(nullptr, title, WS_POPUP, 0, true), nullptr);
+  window->SetPos(rect, false, SWP_NOZORDER);
+  window->ShowWindow(true, true);
+  Settle(300);
+  return window;
+}
+
+// Two 0xRRGGBB colours alike within `tolerance` per channel.
+inline bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
+  for (int shift : {16, 8, 0}) {
+    int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d < -tolerance || d > tolerance) return false;
+  }
+  return true;
+}
+
 // A screenshot in the build tree, loaded back for its pixels.
 class Shot {
  public:
