@@ -7,9 +7,7 @@ build=${BUILD_DIR:-$here/build}
 "$here/scripts/install-deps.sh"
 BUILD_DIR=$build "$here/scripts/build.sh"
 cd "$build"
-# A test that fails gets one more run: under heavy parallel load a test process
-# has now and then been refused by the shared virtual display ("cannot open a
-# display") before running any of its own code. A test that fails twice fails
-# the run.
+# Suites that open windows start an X server of their own per test process
+# (tests/support/own_display.h); the shared virtual display serves the rest.
 xvfb-run -a -s "-screen 0 1600x1000x24" \
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2 "$@"
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"

@@ -71,6 +71,7 @@ inline void Watch(ui::CefControlBase* control, std::shared_ptr<Seen> seen) {
 }
 
 inline bool StartKitWithTestSkin() {
+  UseOwnDisplay();  // before GTK opens one: the engine's processes inherit it
   if (!uigtk::InstallGtkWindowSystem()) return false;
   ui::GlobalManager::SetDiskResourceFolder(OM_SOURCE_DIR "/tests/browser/test_skin");
   ui::GlobalManager::Startup(u"skin\\", nullptr, u"themes\\default", u"lang\\zh_CN");

@@ -24,6 +24,7 @@
 #include "platform/os/settings.h"
 #include "tests/support/https_server.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/own_display.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -31,6 +32,7 @@ namespace testsupport {
 // What WebKit needs under Xvfb in tests. As root nothing more is needed: the
 // engine runs WebKit without its sandbox (the program's no_sandbox).
 inline void SetWebKitTestEnvironment() {
+  UseOwnDisplay();
   setenv("NO_AT_BRIDGE", "1", 1);
   setenv("GSETTINGS_BACKEND", "memory", 1);
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);

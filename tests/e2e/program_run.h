@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/os/settings.h"
+#include "tests/support/own_display.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -41,6 +42,8 @@ class World {
  public:
   explicit World(bool with_runtime = true) {
     namespace fs = std::filesystem;
+    // The program's windows go to a display of this test alone.
+    testsupport::UseOwnDisplay();
     fs::create_directories(program());
     fs::create_directories(dir_ / "stand-ins");
     if (with_runtime) fs::create_directory_symlink(OM_PROGRAM_DIR "/cef", program() + "/cef");

@@ -21,46 +21,18 @@
 #include "platform/ui/gtk/gtk_window_system.h"
 #include "platform/ui/gtk/screenshot.h"
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/support/own_display.h"
 
 namespace gtktest {
 
 extern "C" char** environ;
 
-// Each test process gets an X server of its own, so that tests running in
-// parallel (and other suites' windows) never share the pointer or the
-// screen. Without Xvfb the display given stays in use.
+// Each test process gets an X server of its own (tests/support/own_display.h).
+// Without Xvfb the display given stays in use.
 inline bool HasDisplay() {
-  static int state = -1;
-  if (state >= 0) return state == 1;
-  int fds[2];
-  pid_t pid = 0;
-  if (::pipe(fds) == 0) {
-    std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid = 0;
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (pid && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (pid && !number.empty()) {
-      ::setenv("DISPLAY", (":" + number).c_str(), 1);
-      static pid_t server = pid;
-      std::atexit([] {
-        ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
-      });
-    } else if (pid) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
+  testsupport::UseOwnDisplay();
   const char* display = std::getenv("DISPLAY");
-  state = display && *display ? 1 : 0;
-  return state == 1;
+  return display && *display;
 }
 
 class GtkKitTest : public ::testing::Test {
