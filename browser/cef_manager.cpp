@@ -81,10 +81,20 @@ void CefManager::SetCookies(const std::vector<std::pair<std::u16string, std::u16
   manager->SetCookie(url, MakeCookie(u"my_cookie_channel", u"Orlenmark", CookieDomain()), nullptr);
 }
 
-void CefManager::PostQuitMessage(int exit_code) {
+void CefManager::PostQuitMessage(int exit_code) { PostQuitWhenClosed(exit_code, 0); }
+
+void CefManager::PostQuitWhenClosed(int exit_code, long long waited_ms) {
+  constexpr long long kRecheckMs = 500;
   if (browser_count_ != 0) {
-    browser::PostDelayedUiTask(ToWeakCallback([this, exit_code] { PostQuitMessage(exit_code); }), 500);
-    return;
+    long long bound = os::SettingNumber("engine_quit_wait_ms", 10000);
+    if (waited_ms < bound) {
+      browser::PostDelayedUiTask(
+          ToWeakCallback([this, exit_code, waited_ms] { PostQuitWhenClosed(exit_code, waited_ms + kRecheckMs); }),
+          kRecheckMs);
+      return;
+    }
+    logkit::Error("engine: {} browser(s) still open {} ms after the quit was asked; quitting anyway",
+                  browser_count_, waited_ms);
   }
   browser::PostUiTask([exit_code] { browser::QuitUiLoop(exit_code); });
 }

@@ -21,7 +21,9 @@ class CefManager : public nbase::SupportWeakCallback {
   bool Initialize(const std::u16string& app_data_dir, CefSettings& settings);
   void GetCefSettings(const std::u16string& app_data_dir, CefSettings& settings);
   void SetCookies(const std::vector<std::pair<std::u16string, std::u16string>>& cookies, const std::u16string& host);
-  // Ends the UI loop once no browser is alive, re-checking every 500 ms.
+  // Ends the UI loop once no browser is alive, re-checking every 500 ms; a
+  // browser that never closes delays the end at most "engine_quit_wait_ms"
+  // (10000), after which the loop ends anyway, logged.
   void PostQuitMessage(int exit_code);
   void Shutdown();
 
@@ -32,5 +34,6 @@ class CefManager : public nbase::SupportWeakCallback {
 
  private:
   CefManager() = default;
+  void PostQuitWhenClosed(int exit_code, long long waited_ms);
   int browser_count_ = 0;
 };

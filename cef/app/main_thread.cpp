@@ -7,6 +7,7 @@
 #include "platform/os/handles.h"
 #include "platform/os/module_file.h"
 #include "platform/os/resources.h"
+#include "platform/os/settings.h"
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
 #include "platform/ui/core/global_manager.h"
@@ -90,8 +91,14 @@ void MainThread::Cleanup() {
   ui::GlobalManager::ReleaseRenderFactory();
   ui::GlobalManager::Shutdown();
   if (misc_thread_) {
-    misc_thread_->Stop();
-    misc_thread_.reset();
+    // A long task (an installer, an uninstall) may still hold the background
+    // thread: the exit does not wait for it past the bound, and the thread,
+    // left to run, keeps its object until the process ends.
+    DWORD bound = static_cast<DWORD>(os::SettingNumber("misc_thread_stop_wait_ms", 5000));
+    if (misc_thread_->StopWithin(bound))
+      misc_thread_.reset();
+    else
+      misc_thread_.release();
   }
   MarkQuitting();
   nbase::ThreadManager::UnregisterThread();

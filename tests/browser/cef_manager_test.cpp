@@ -71,6 +71,20 @@ TEST(CefManagerQuit, WithNoBrowserTheLoopEndsOnALaterTurn) {
   browser::SetUiQuitHandler(nullptr);
 }
 
+// A browser that never reports its close does not keep the program alive
+// past the bound.
+TEST(CefManagerQuit, ABrowserThatNeverClosesDelaysTheEndOnlyUpToTheBound) {
+  os::OverrideSetting("engine_quit_wait_ms", std::string("1000"));
+  int quits = 0;
+  browser::SetUiQuitHandler([&](int) { ++quits; });
+  CefManager::GetInstance()->AddBrowserCount();
+  CefManager::GetInstance()->PostQuitMessage(0);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return quits == 1; }));
+  CefManager::GetInstance()->SubBrowserCount();
+  browser::SetUiQuitHandler(nullptr);
+  os::OverrideSetting("engine_quit_wait_ms", std::nullopt);
+}
+
 TEST(CefManagerProcess, TheProgramIsNoEngineSubProcess) {
   EXPECT_EQ(CefExecuteProcess(CefMainArgs(), nullptr, nullptr), -1);
 }

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <map>
 
 #include "platform/log/log.h"
@@ -73,6 +74,9 @@ void FrameworkThread::ThreadMain(MessageLoop::Type type) {
     started_ = true;
     start_cv_.notify_all();
   });
+  std::lock_guard<std::mutex> lock(start_mutex_);
+  ended_ = true;
+  start_cv_.notify_all();
 }
 
 bool FrameworkThread::StartWithLoop(MessageLoop::Type type) {
@@ -81,6 +85,7 @@ bool FrameworkThread::StartWithLoop(MessageLoop::Type type) {
     return false;
   }
   started_ = false;
+  ended_ = false;
   try {
     thread_ = std::thread([this, type]() { ThreadMain(type); });
   } catch (const std::system_error& error) {
@@ -104,6 +109,25 @@ void FrameworkThread::Stop() {
   if (!thread_.joinable()) return;
   if (loop_) loop_->Quit();
   thread_.join();
+}
+
+bool FrameworkThread::StopWithin(unsigned bound_ms) {
+  if (current_thread == this || !thread_.joinable()) {
+    Stop();
+    return true;
+  }
+  if (loop_) loop_->Quit();
+  std::unique_lock<std::mutex> lock(start_mutex_);
+  if (!start_cv_.wait_for(lock, std::chrono::milliseconds(bound_ms), [this] { return ended_; })) {
+    lock.unlock();
+    logkit::Error("framework thread {}: still busy {} ms after it was asked to stop; left to run", name_,
+                  bound_ms);
+    thread_.detach();
+    return false;
+  }
+  lock.unlock();
+  thread_.join();
+  return true;
 }
 
 bool ThreadManager::RegisterThread(int id) {

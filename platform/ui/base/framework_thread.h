@@ -35,6 +35,11 @@ class FrameworkThread {
   // From another thread: ends the loop after its current task, destroys the
   // queued tasks unrun, lets Cleanup run and joins the thread.
   void Stop();
+  // As Stop, but waits at most `bound_ms` for the thread to end. False when
+  // it has not ended by then: the thread is left to run to its end unjoined,
+  // and this object must then stay alive for as long as the process does
+  // (the thread still uses it).
+  bool StopWithin(unsigned bound_ms);
   // From the thread itself: later posts to it are refused.
   void MarkQuitting() { quitting_ = true; }
 
@@ -55,6 +60,7 @@ class FrameworkThread {
   std::mutex start_mutex_;
   std::condition_variable start_cv_;
   bool started_ = false;
+  bool ended_ = false;  // under start_mutex_: the thread's routine has returned
 };
 
 // The registry of framework threads by id. Every member is thread-safe.

@@ -50,6 +50,15 @@ class Latch {
   bool open_ = false;
 };
 
+// True once no thread holds the background id any more.
+bool WaitUntilUnregistered() {
+  for (int i = 0; i < 6000; ++i) {
+    if (!nbase::ThreadManager::LoopOf(kMiscThreadId)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST(FrameworkThread, StartedThreadIsRegisteredAndRunsTasksInOrder) {
   MiscThread misc;
   ASSERT_TRUE(misc.StartWithLoop(nbase::MessageLoop::kDefaultMessageLoop));
@@ -133,6 +142,30 @@ TEST(FrameworkThread, StopDropsQueuedTasksAndLaterPosts) {
   EXPECT_EQ(held.use_count(), 1);
   misc.reset();
   EXPECT_FALSE(nbase::ThreadManager::PostTask(kMiscThreadId, [] {}));
+}
+
+// The exit does not hang behind a long task: a bounded stop gives up on a
+// busy thread and leaves it to finish, and stops at once an idle one.
+TEST(FrameworkThread, BoundedStopLeavesABusyThreadAndJoinsAnIdleOne) {
+  auto* busy = new MiscThread;  // kept alive for as long as its thread runs
+  ASSERT_TRUE(busy->Start());
+  Latch running, release, finished;
+  nbase::ThreadManager::PostTask(kMiscThreadId, [&] {
+    running.Open();
+    release.Wait(60000);
+    finished.Open();
+  });
+  ASSERT_TRUE(running.Wait());
+  EXPECT_FALSE(busy->StopWithin(100));
+  release.Open();
+  EXPECT_TRUE(finished.Wait());  // the task ran to its end, unharmed
+  // Its loop ends after the task, as asked: the id comes free.
+  EXPECT_TRUE(WaitUntilUnregistered());
+
+  MiscThread idle;
+  ASSERT_TRUE(idle.Start());
+  EXPECT_TRUE(idle.StopWithin(60000));
+  EXPECT_FALSE(idle.IsRunning());
 }
 
 TEST(FrameworkThread, IdsAreUniqueAndCallersOutsideFrameworkThreadsCannotRegister) {
