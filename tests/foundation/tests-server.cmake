@@ -1,6 +1,6 @@
 find_package(OpenSSL 3 REQUIRED)
 om_test(test_foundation_signed_query
-  SOURCES signed_query_test.cpp
+  SOURCES signed_query_test.cpp rsa_block_openssl_test.cpp
   LIBS catalogue_server_codec foundation OpenSSL::Crypto)
 # Against the local catalogue server, started by each test.
 om_test(test_foundation_server_http
