@@ -65,13 +65,14 @@ class BrowserHandler : public nbase::SupportWeakCallback,
     virtual bool OnFileDialog(CefRefPtr<CefBrowser> browser, cef_file_dialog_mode_t mode, const CefString& title,
                               const CefString& default_file_path, const std::vector<CefString>& accept_filters,
                               int selected_accept_filter, CefRefPtr<CefFileDialogCallback> callback) = 0;
-    // The bridge's calls; `caller_url` is the calling frame's document URL,
-    // which the bridge checks against the catalogue's origins.
+    // The bridge's calls; `caller_origin` is the security origin of the
+    // document that called, which the bridge checks against the catalogue's
+    // origins.
     virtual bool OnExecuteCppFunction(const CefString& function_name, const CefString& params, int js_callback_id,
-                                      CefRefPtr<CefBrowser> browser, const CefString& caller_url) = 0;
+                                      CefRefPtr<CefBrowser> browser, const CefString& caller_origin) = 0;
     virtual bool OnExecuteCppCallRequest(const CefString& function_name, const CefString& params,
                                          int js_callback_id, CefRefPtr<CefBrowser> browser,
-                                         const CefString& caller_url) = 0;
+                                         const CefString& caller_origin) = 0;
     virtual bool OnExecuteCppCallback(int cpp_callback_id, const CefString& json_string) = 0;
 
    protected:

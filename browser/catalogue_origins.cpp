@@ -44,11 +44,10 @@ std::vector<std::string> CatalogueOrigins() {
   return out;
 }
 
-bool IsOriginIn(const std::string& url, const std::vector<std::string>& origins) {
-  std::string origin = OriginOf(url);
+bool IsOriginIn(const std::string& origin, const std::vector<std::string>& origins) {
   return !origin.empty() && std::find(origins.begin(), origins.end(), origin) != origins.end();
 }
 
-bool IsCatalogueOrigin(const std::string& url) { return IsOriginIn(url, CatalogueOrigins()); }
+bool IsCatalogueOrigin(const std::string& origin) { return IsOriginIn(origin, CatalogueOrigins()); }
 
 }  // namespace browser

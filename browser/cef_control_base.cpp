@@ -138,15 +138,15 @@ bool CefControlBase::OnFileDialog(CefRefPtr<CefBrowser>, cef_file_dialog_mode_t 
 }
 
 bool CefControlBase::OnExecuteCppFunction(const CefString& function_name, const CefString& params, int js_callback_id,
-                                          CefRefPtr<CefBrowser> browser, const CefString& caller_url) {
-  return js_bridge_ ? js_bridge_->ExecuteCppFunction(function_name, params, js_callback_id, browser, caller_url)
+                                          CefRefPtr<CefBrowser> browser, const CefString& caller_origin) {
+  return js_bridge_ ? js_bridge_->ExecuteCppFunction(function_name, params, js_callback_id, browser, caller_origin)
                     : false;
 }
 
 bool CefControlBase::OnExecuteCppCallRequest(const CefString& function_name, const CefString& params,
                                              int js_callback_id, CefRefPtr<CefBrowser> browser,
-                                             const CefString& caller_url) {
-  return js_bridge_ ? js_bridge_->ExecuteCppCallRequest(function_name, params, js_callback_id, browser, caller_url)
+                                             const CefString& caller_origin) {
+  return js_bridge_ ? js_bridge_->ExecuteCppCallRequest(function_name, params, js_callback_id, browser, caller_origin)
                     : false;
 }
 

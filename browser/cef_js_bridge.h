@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_v8.h"
@@ -23,16 +24,23 @@ class CefJSBridge : public std::enable_shared_from_this<CefJSBridge> {
   // Keyed by (name, browser identifier; -1 without a browser).
   bool RegisterCppFunction(const CefString& name, CppFunction function, CefRefPtr<CefBrowser> browser,
                            bool replace = false);
-  // A "CallRequest" from a page. `caller_url` is the calling frame's document
-  // URL: only catalogue origins reach a native; any other gets the failure
-  // reply. True when a native was found and posted.
+  // A "CallRequest" from a page. `caller_origin` is the security origin of the
+  // document that called (the message's sender): only the catalogue's origins
+  // reach a native; any other gets the failure reply. The render half checked
+  // the same origin before it sent the call. True when a native was found and
+  // posted.
   bool ExecuteCppCallRequest(const CefString& name, const CefString& params, int page_callback_id,
-                             CefRefPtr<CefBrowser> browser, const CefString& caller_url);
+                             CefRefPtr<CefBrowser> browser, const CefString& caller_origin);
   bool ExecuteCppFunction(const CefString& name, const CefString& params, int page_callback_id,
-                          CefRefPtr<CefBrowser> browser, const CefString& caller_url);
+                          CefRefPtr<CefBrowser> browser, const CefString& caller_origin);
   bool ExecuteCppCallback(int native_callback_id, const CefString& json);
 
   // ---- render side (a web process) ----
+
+  // The origins whose documents may send calls (the catalogue's). A call from
+  // a document of any other origin, or whose name or params hold a NUL or a
+  // lone surrogate, is refused before anything is sent.
+  void SetPageOrigins(std::vector<std::string> origins) { page_origins_ = std::move(origins); }
 
   bool CallRequest(const CefString& name, const CefString& params, CefRefPtr<CefV8Value> on_success,
                    CefRefPtr<CefV8Value> on_failure);
@@ -58,6 +66,7 @@ class CefJSBridge : public std::enable_shared_from_this<CefJSBridge> {
   CppFunction FindNative(const CefString& name, int browser_id, bool or_global);
 
   // render side
+  std::vector<std::string> page_origins_;
   int next_page_callback_id_ = 0;
   std::map<int, Pending> pending_success_;
   std::map<int, Pending> pending_failure_;

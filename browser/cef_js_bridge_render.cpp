@@ -1,6 +1,7 @@
 // Render side of the script bridge: the page's pending callbacks and page
 // functions. Runs on the web process's main thread only.
 #include "browser/bridge_messages.h"
+#include "browser/catalogue_origins.h"
 #include "browser/cef_js_bridge.h"
 #include "platform/log/log.h"
 
@@ -9,7 +10,8 @@ namespace {
 // JSON.parse or JSON.stringify of the context's own global JSON object.
 CefRefPtr<CefV8Value> CallJson(const CefRefPtr<CefV8Context>& context, const char* method,
                                const CefRefPtr<CefV8Value>& argument) {
-  CefRefPtr<CefV8Value> json = context->GetGlobal()->GetValue(CefString("JSON"));
+  CefRefPtr<CefV8Value> global = context->GetGlobal();  // none once the context is released
+  CefRefPtr<CefV8Value> json = global ? global->GetValue(CefString("JSON")) : nullptr;
   CefRefPtr<CefV8Value> fn = json ? json->GetValue(CefString(method)) : nullptr;
   if (!fn || !fn->IsFunction()) return nullptr;
   return fn->ExecuteFunction(json, {argument});
@@ -18,6 +20,24 @@ CefRefPtr<CefV8Value> CallJson(const CefRefPtr<CefV8Context>& context, const cha
 int64_t FrameIdOf(const CefRefPtr<CefV8Context>& context) {
   CefRefPtr<CefFrame> frame = context ? context->GetFrame() : nullptr;
   return frame ? frame->GetIdentifier() : -1;
+}
+
+// Text the program can take as it stands: no NUL (its texts end there) and
+// no lone surrogate (it has no UTF-8 form). Such a name or params would
+// arrive as something else; the call is refused instead.
+bool IsWholeText(const CefString& text) {
+  const std::u16string units = text.ToString16();
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char16_t u = units[i];
+    if (u == 0) return false;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -30,6 +50,17 @@ bool CefJSBridge::SendCall(const CefString& name, const CefString& params, CefRe
   CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
   // Without a browser the call could not be sent; nothing may stay pending.
   if (!browser) return false;
+  // The calling document's own origin, as the layer recorded it when the
+  // document's window object was made; the program checks it again.
+  std::string origin = context->GetSecurityOrigin().ToString();
+  if (!browser::IsOriginIn(origin, page_origins_)) {
+    logkit::Warn("browser: call {} refused to a document of {}", name.ToString(), origin);
+    return false;
+  }
+  if (!IsWholeText(name) || !IsWholeText(params)) {
+    logkit::Warn("browser: call refused: its name or params hold a NUL or a lone surrogate");
+    return false;
+  }
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(CefString(browser::kCallRequestMessage));
   CefRefPtr<CefListValue> args = message->GetArgumentList();
   args->SetString(0, name);
@@ -107,11 +138,13 @@ bool CefJSBridge::ExecuteJSFunction(const CefString& name, const CefString& json
   if (!frame) return false;
   auto it = page_functions_.find({name, frame->GetIdentifier()});
   if (it == page_functions_.end()) return false;
+  // The page code below may release the context, which erases the entry.
+  CefRefPtr<CefV8Value> function = it->second.second;
   CefRefPtr<CefV8Context> context = frame->GetV8Context();
   if (!context || !context->IsValid()) return false;
   context->Enter();
   CefRefPtr<CefV8Value> arg = CallJson(context, "parse", CefV8Value::CreateString(json_params));
-  CefRefPtr<CefV8Value> result = it->second.second->ExecuteFunction(nullptr, {arg ? arg : CefV8Value::CreateNull()});
+  CefRefPtr<CefV8Value> result = function->ExecuteFunction(nullptr, {arg ? arg : CefV8Value::CreateNull()});
   if (result && result->IsObject()) {
     CefRefPtr<CefV8Value> text = CallJson(context, "stringify", result);
     CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(CefString(browser::kExecuteCppCallbackMessage));

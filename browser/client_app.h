@@ -14,6 +14,8 @@ class ClientApp : public CefApp, public CefBrowserProcessHandler, public CefRend
  public:
   // The extension "v8/extern": the page-visible object NimCefWebInstance.
   static const char* const kExtensionCode;
+  // Run in every catalogue document first: it cannot relax its origin.
+  static const char* const kLockDomainCode;
 
   // ---- CefApp ----
   void OnBeforeCommandLineProcessing(const CefString& process_type, CefRefPtr<CefCommandLine> command_line) override;
@@ -31,7 +33,8 @@ class ClientApp : public CefApp, public CefBrowserProcessHandler, public CefRend
   void OnRenderThreadCreated(CefRefPtr<CefListValue> extra_info) override;
   void OnWebKitInitialized() override;
   void OnBrowserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDictionaryValue> extra_info) override;
-  bool AllowExtensionsInFrame(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) override;
+  bool AllowExtensionsInContext(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefV8Context> context) override;
   void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                         CefRefPtr<CefV8Context> context) override;
   void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -46,8 +49,9 @@ class ClientApp : public CefApp, public CefBrowserProcessHandler, public CefRend
 
  private:
   void EnsureBridge();
-  // Only documents of the catalogue's origins get the page entry points.
-  bool IsTrustedFrame(const CefRefPtr<CefFrame>& frame) const;
+  // Only documents of the catalogue's origins get the page entry points: by
+  // the document's own security origin, never its frame's URL.
+  bool IsTrustedContext(const CefRefPtr<CefV8Context>& context) const;
 
   std::shared_ptr<CefJSBridge> bridge_;
   std::vector<CefString> cookieable_schemes_;

@@ -24,12 +24,30 @@ const char* const ClientApp::kExtensionCode =
     "  };\n"
     "})();\n";
 
+// Run in a catalogue document before any of its own script: the setter of
+// `document.domain` throws, so the document cannot relax its origin and let a
+// page of another port of its host (relaxed the same way) reach its natives.
+// Every catalogue document, its child frames' included, gets this when its
+// window object is made, so no other realm of the catalogue's origin holds
+// the original setter.
+const char* const ClientApp::kLockDomainCode =
+    "(function() {\n"
+    "  var d = Object.getOwnPropertyDescriptor(Document.prototype, 'domain');\n"
+    "  if (!d || !d.configurable) return;\n"
+    "  Object.defineProperty(Document.prototype, 'domain', {\n"
+    "    configurable: false, enumerable: d.enumerable, get: d.get,\n"
+    "    set: function() { throw new DOMException('The document cannot change its domain.', 'SecurityError'); }\n"
+    "  });\n"
+    "})();\n";
+
 void ClientApp::EnsureBridge() {
-  if (!bridge_) bridge_ = std::make_shared<CefJSBridge>();
+  if (bridge_) return;
+  bridge_ = std::make_shared<CefJSBridge>();
+  bridge_->SetPageOrigins(trusted_origins_);
 }
 
-bool ClientApp::IsTrustedFrame(const CefRefPtr<CefFrame>& frame) const {
-  return frame && browser::IsOriginIn(frame->GetURL().ToString(), trusted_origins_);
+bool ClientApp::IsTrustedContext(const CefRefPtr<CefV8Context>& context) const {
+  return context && browser::IsOriginIn(context->GetSecurityOrigin().ToString(), trusted_origins_);
 }
 
 void ClientApp::OnRenderThreadCreated(CefRefPtr<CefListValue> extra_info) {
@@ -39,6 +57,7 @@ void ClientApp::OnRenderThreadCreated(CefRefPtr<CefListValue> extra_info) {
     for (std::size_t j = 0; origins && j < origins->GetSize(); ++j)
       trusted_origins_.push_back(origins->GetString(j).ToString());
   }
+  if (bridge_) bridge_->SetPageOrigins(trusted_origins_);
 }
 
 void ClientApp::OnWebKitInitialized() {
@@ -50,12 +69,16 @@ void ClientApp::OnWebKitInitialized() {
 
 void ClientApp::OnBrowserCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefDictionaryValue>) { EnsureBridge(); }
 
-bool ClientApp::AllowExtensionsInFrame(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame) {
-  return IsTrustedFrame(frame);
+bool ClientApp::AllowExtensionsInContext(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                         CefRefPtr<CefV8Context> context) {
+  return IsTrustedContext(context);
 }
 
-void ClientApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context) {
-  if (!IsTrustedFrame(frame)) return;
+void ClientApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context) {
+  if (!IsTrustedContext(context)) return;
+  CefRefPtr<CefV8Value> ignored;
+  CefRefPtr<CefV8Exception> exception;
+  context->Eval(CefString(kLockDomainCode), CefString(), 0, ignored, exception);
   CefRefPtr<CefJSHandler> handler = new CefJSHandler();
   EnsureBridge();
   handler->AttachJSBridge(bridge_);

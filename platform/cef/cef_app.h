@@ -53,11 +53,14 @@ class CefRenderProcessHandler : public CefBaseRefCounted {
   virtual void OnWebKitInitialized() {}
   virtual void OnBrowserCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefDictionaryValue> /*extra_info*/) {}
   virtual void OnBrowserDestroyed(CefRefPtr<CefBrowser>) {}
-  // Layer addition: whether the registered extensions are installed in the
-  // new context of this frame (asked before OnContextCreated). WebKit makes a
-  // context for every document of every frame; the program decides which
-  // documents may see its page-visible objects.
-  virtual bool AllowExtensionsInFrame(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) { return true; }
+  // Layer addition: whether the registered extensions are installed in this
+  // new context of the frame (asked before OnContextCreated, before any page
+  // script of the document runs). WebKit makes a context for every document
+  // of every frame; the program decides, by the context's security origin,
+  // which documents may see its page-visible objects.
+  virtual bool AllowExtensionsInContext(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context>) {
+    return true;
+  }
   virtual void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context>) {}
   virtual void OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context>) {}
   virtual void OnFocusedNodeChanged(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefDOMNode>) {}

@@ -266,7 +266,7 @@ class CefClient : public CefBaseRefCounted {
   virtual CefRefPtr<CefRenderHandler> GetRenderHandler() { return nullptr; }
   virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
   // Inside the WebKit signal; `frame` is the browser's main frame. The
-  // sending frame's URL is on the message (GetSenderURL).
+  // sending document's origin is on the message (GetSenderOrigin).
   virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefProcessId,
                                         CefRefPtr<CefProcessMessage>) {
     return false;

@@ -10,7 +10,7 @@ CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
 CefRefPtr<CefProcessMessage> CefProcessMessage::Copy() const {
   CefRefPtr<CefProcessMessage> m = Create(name_);
   m->args_ = args_->Copy();
-  m->sender_url_ = sender_url_;
+  m->sender_origin_ = sender_origin_;
   m->sender_main_ = sender_main_;
   return m;
 }

@@ -17,24 +17,27 @@ class CefProcessMessage : public CefBaseRefCounted {
   CefString GetName() const { return name_; }
   CefRefPtr<CefListValue> GetArgumentList() const { return args_; }
 
-  // Where a message from a page came from: the document URL of the frame
-  // whose script sent it, and whether that frame is the main frame. Empty for
-  // messages the program builds itself. Carried beside the argument list so
+  // Where a message from a page came from: the security origin of the
+  // document whose script sent it ("https://host:port", "null" for an opaque
+  // origin; empty when no page script was running, and for messages the
+  // program builds itself), and whether that document's frame is the main
+  // frame. The web process reads the origin from the calling script context,
+  // where page script cannot change it. Carried beside the argument list so
   // that the program's message formats stay as they are.
-  CefString GetSenderURL() const { return sender_url_; }
+  CefString GetSenderOrigin() const { return sender_origin_; }
   bool IsSenderMainFrame() const { return sender_main_; }
 
   // Layer use: mark sent, record the sender of a received message.
   void Invalidate() { valid_ = false; }
-  void SetSender(const CefString& url, bool main_frame) {
-    sender_url_ = url;
+  void SetSender(const CefString& origin, bool main_frame) {
+    sender_origin_ = origin;
     sender_main_ = main_frame;
   }
 
  private:
   CefString name_;
   CefRefPtr<CefListValue> args_;
-  CefString sender_url_;
+  CefString sender_origin_;
   bool sender_main_ = false;
   bool valid_ = true;
   IMPLEMENT_REFCOUNTING(CefProcessMessage);

@@ -44,6 +44,12 @@ class CefV8Context : public CefBaseRefCounted {
   virtual bool Enter() = 0;
   virtual bool Exit() = 0;
   virtual bool IsSame(CefRefPtr<CefV8Context> that) = 0;
+  // Layer addition: the serialized security origin of the context's document
+  // ("https://host:port", "null" for an opaque origin, empty for a context
+  // without a document), read from the document itself when its window object
+  // was made. A frame's URL says where the frame navigated last, which need
+  // not be the document shown; page script cannot change this.
+  virtual CefString GetSecurityOrigin() = 0;
   // Runs `code`; on an exception `exception` is set and the result is false.
   virtual bool Eval(const CefString& code, const CefString& script_url, int start_line,
                     CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) = 0;
@@ -85,6 +91,7 @@ class CefV8Value : public CefBaseRefCounted {
   virtual bool GetBoolValue() = 0;
   virtual int GetIntValue() = 0;
   virtual double GetDoubleValue() = 0;
+  // Every UTF-16 unit of the string, NUL and lone surrogates included.
   virtual CefString GetStringValue() = 0;
 
   virtual bool HasValue(const CefString& key) = 0;

@@ -1,7 +1,9 @@
 // The wire form of process messages: a WebKitUserMessage whose parameters are
 // a GVariant tuple with one child per list element (b, i, d, s, ay, av, a{sv},
 // mv for null). Messages from a page wrap that tuple with the sender:
-// (v tuple, s frame URL, b main frame, t frame id).
+// (v tuple, s sender, b main frame, t frame id), where the sender text is the
+// calling document's security origin for the program's messages and the
+// frame's URL for the layer's own frame messages.
 #pragma once
 
 #include <glib.h>
@@ -22,11 +24,11 @@ CefRefPtr<CefListValue> TupleToList(GVariant* tuple);
 GVariant* ListToVariantArray(const CefRefPtr<CefListValue>& list);
 CefRefPtr<CefListValue> VariantArrayToList(GVariant* array);
 
-GVariant* WrapWithSender(GVariant* tuple, const std::string& frame_url, bool main_frame,
+GVariant* WrapWithSender(GVariant* tuple, const std::string& sender, bool main_frame,
                          std::uint64_t frame_id);
 struct Unwrapped {
   GVariant* tuple = nullptr;  // owned by the caller (g_variant_unref)
-  std::string frame_url;
+  std::string sender;  // security origin or frame URL (see above)
   bool main_frame = false;
   std::uint64_t frame_id = 0;
 };

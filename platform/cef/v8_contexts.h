@@ -12,8 +12,10 @@
 
 namespace cef_layer {
 
-// Records `context` (a new reference is taken) for `frame` of `browser`.
-CefRefPtr<CefV8Context> RecordContext(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
+// Records `context` (a new reference is taken) for `frame` of `browser`, whose
+// document has the serialized security origin `security_origin`.
+CefRefPtr<CefV8Context> RecordContext(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      const std::string& security_origin = std::string());
 // Marks a recorded context released: IsValid becomes false, values of it are
 // dropped, and the layer lets go of the JSCContext.
 void ReleaseContext(CefRefPtr<CefV8Context> context);

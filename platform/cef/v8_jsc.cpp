@@ -1,17 +1,60 @@
 // The engine's V8 API on JavaScriptCore's GLib API. Everything here runs on
 // the process's main thread, where JSC objects live.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 
-#include "platform/cef/v8_contexts.h"
 #include "platform/cef/layer_log.h"
+#include "platform/cef/v8_contexts.h"
 #include "platform/log/log.h"
+#include "platform/os/text.h"
 
 namespace cef_layer {
 namespace {
 
 class ContextImpl;
+
+// The text of a JSON string literal ("..." with JSON's escapes), unit for
+// unit: escaped NULs and lone surrogates stay as they are.
+std::u16string JsonStringToUtf16(const std::string& json) {
+  std::u16string out;
+  if (json.size() < 2 || json.front() != '"' || json.back() != '"') return out;
+  std::size_t i = 1, end = json.size() - 1;
+  auto flush_plain = [&](std::size_t from, std::size_t to) {
+    if (to > from) out += CefString(std::string_view(json).substr(from, to - from)).ToString16();
+  };
+  std::size_t plain = i;
+  while (i < end) {
+    if (json[i] != '\\') {
+      ++i;
+      continue;
+    }
+    flush_plain(plain, i);
+    char e = i + 1 < end ? json[i + 1] : '\0';
+    i += 2;
+    switch (e) {
+      case 'b': out += u'\b'; break;
+      case 'f': out += u'\f'; break;
+      case 'n': out += u'\n'; break;
+      case 'r': out += u'\r'; break;
+      case 't': out += u'\t'; break;
+      case 'u': {
+        char16_t unit = 0;
+        for (int k = 0; k < 4 && i < end; ++k, ++i) {
+          char c = json[i];
+          unit = static_cast<char16_t>(unit * 16 + std::max(0, os::HexDigitValue(c)));
+        }
+        out += unit;
+        break;
+      }
+      default: out += static_cast<char16_t>(e); break;  // " \ /
+    }
+    plain = i;
+  }
+  flush_plain(plain, end);
+  return out;
+}
 
 class ValueImpl : public CefV8Value {
  public:
@@ -42,11 +85,13 @@ class ValueImpl : public CefV8Value {
   bool GetBoolValue() override { return value_ && jsc_value_to_boolean(value_); }
   int GetIntValue() override { return value_ ? jsc_value_to_int32(value_) : 0; }
   double GetDoubleValue() override { return value_ ? jsc_value_to_double(value_) : 0.0; }
+  // JSC's UTF-8 forms stop at a NUL or a lone surrogate; its JSON form
+  // escapes both, so the string comes through whole.
   CefString GetStringValue() override {
     if (!IsString()) return CefString();
-    char* text = jsc_value_to_string(value_);
-    CefString out(text ? text : "");
-    g_free(text);
+    char* json = jsc_value_to_json(value_, 0);
+    CefString out(JsonStringToUtf16(json ? json : ""));
+    g_free(json);
     return out;
   }
   bool HasValue(const CefString& key) override {
@@ -77,8 +122,8 @@ std::vector<CefRefPtr<CefV8Context>>& EnteredStack() {
 
 class ContextImpl : public CefV8Context {
  public:
-  ContextImpl(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame)
-      : context_(JSC_CONTEXT(g_object_ref(context))), browser_(browser), frame_(frame) {
+  ContextImpl(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, std::string origin)
+      : context_(JSC_CONTEXT(g_object_ref(context))), browser_(browser), frame_(frame), origin_(std::move(origin)) {
     Records()[context_] = this;
   }
   ~ContextImpl() override { ReleaseRecord(); }
@@ -99,6 +144,7 @@ class ContextImpl : public CefV8Context {
   bool IsValid() override { return context_ != nullptr; }
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
   CefRefPtr<CefFrame> GetFrame() override { return frame_; }
+  CefString GetSecurityOrigin() override { return CefString(origin_); }
   CefRefPtr<CefV8Value> GetGlobal() override {
     if (!context_) return nullptr;
     JSCValue* global = jsc_context_get_global_object(context_);
@@ -149,6 +195,7 @@ class ContextImpl : public CefV8Context {
   JSCContext* context_ = nullptr;
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CefFrame> frame_;
+  std::string origin_;
   std::set<ValueImpl*> values_;
   IMPLEMENT_REFCOUNTING(ContextImpl);
 };
@@ -185,23 +232,38 @@ bool ValueImpl::SetValue(const CefString& key, CefRefPtr<CefV8Value> value, cef_
 
 CefRefPtr<CefV8Value> ValueImpl::ExecuteFunction(CefRefPtr<CefV8Value>, const CefV8ValueList& arguments) {
   if (!IsFunction() || !context_->IsValid()) return nullptr;
+  // The page code may release this context (a frame that removes itself, a
+  // document that goes away), which drops the values of it and this very
+  // function: the call holds its own references until it has returned.
   std::vector<JSCValue*> args;
   for (const auto& a : arguments) {
     auto* v = static_cast<ValueImpl*>(a.get());
-    if (!v || !v->value_) return nullptr;
-    args.push_back(v->value_);
+    if (!v || !v->value_) break;
+    args.push_back(JSC_VALUE(g_object_ref(v->value_)));
   }
-  CefRefPtr<ContextImpl> keep = context_;
-  JSCValue* result = jsc_value_function_callv(value_, static_cast<guint>(args.size()), args.data());
-  JSCContext* ctx = keep->jsc();
-  if (ctx && jsc_context_get_exception(ctx)) {
-    cef_layer::LayerWarn("engine: a page function threw: {}", jsc_exception_get_message(jsc_context_get_exception(ctx)));
-    jsc_context_clear_exception(ctx);
-    g_clear_object(&result);
+  auto unref_all = [&args] {
+    for (JSCValue* a : args) g_object_unref(a);
+  };
+  if (args.size() != arguments.size()) {
+    unref_all();
     return nullptr;
   }
-  CefRefPtr<CefV8Value> out = result ? new ValueImpl(keep, result) : nullptr;
+  CefRefPtr<ContextImpl> keep = context_;
+  CefRefPtr<CefV8Value> keep_self = this;
+  JSCValue* function = JSC_VALUE(g_object_ref(value_));
+  JSCContext* ctx = JSC_CONTEXT(g_object_ref(keep->jsc()));
+  JSCValue* result = jsc_value_function_callv(function, static_cast<guint>(args.size()), args.data());
+  g_object_unref(function);
+  unref_all();
+  CefRefPtr<CefV8Value> out;
+  if (JSCException* e = jsc_context_get_exception(ctx)) {
+    cef_layer::LayerWarn("engine: a page function threw: {}", jsc_exception_get_message(e));
+    jsc_context_clear_exception(ctx);
+  } else if (result && keep->IsValid()) {
+    out = new ValueImpl(keep, result);
+  }
   g_clear_object(&result);
+  g_object_unref(ctx);
   return out;
 }
 
@@ -224,6 +286,15 @@ CefRefPtr<CefV8Value> MakeWith(F make) {
   return out;
 }
 
+// Holds a reference for the length of a scope.
+struct GObjectHold {
+  explicit GObjectHold(gpointer object) : object_(g_object_ref(object)) {}
+  ~GObjectHold() { g_object_unref(object_); }
+  GObjectHold(const GObjectHold&) = delete;
+  GObjectHold& operator=(const GObjectHold&) = delete;
+  gpointer object_;
+};
+
 // A native function: JSC calls back with the arguments; the handler answers
 // under the engine's contract.
 struct NativeFunction {
@@ -233,9 +304,12 @@ struct NativeFunction {
 
 JSCValue* CallNative(GPtrArray* args, gpointer data) {
   auto* native = static_cast<NativeFunction*>(data);
-  JSCContext* jsc_ctx = jsc_context_get_current();
-  auto it = jsc_ctx ? Records().find(jsc_ctx) : Records().end();
-  if (it == Records().end() || !it->second->IsValid()) return jsc_value_new_undefined(jsc_ctx);
+  JSCContext* current = jsc_context_get_current();
+  auto it = current ? Records().find(current) : Records().end();
+  if (it == Records().end() || !it->second->IsValid()) return jsc_value_new_undefined(current);
+  // The handler reads page values, whose getters may release the context.
+  GObjectHold hold_context(current);
+  JSCContext* jsc_ctx = current;
   CefRefPtr<ContextImpl> ctx = it->second;
   ctx->Enter();
   CefV8ValueList arguments;
@@ -271,9 +345,10 @@ bool g_registration_open = false;
 
 }  // namespace
 
-CefRefPtr<CefV8Context> RecordContext(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
+CefRefPtr<CefV8Context> RecordContext(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      const std::string& security_origin) {
   if (!context) return nullptr;
-  return new ContextImpl(context, browser, frame);
+  return new ContextImpl(context, browser, frame, security_origin);
 }
 
 void ReleaseContext(CefRefPtr<CefV8Context> context) {

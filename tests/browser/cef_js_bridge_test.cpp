@@ -14,7 +14,8 @@ namespace {
 using testsupport::FakeBrowser;
 using testsupport::RunLoopUntil;
 
-const char* kCatalogue = "https://catalogue.test:8443/quellora/";
+// The sender of a page call: the calling document's security origin.
+const char* kCatalogue = "https://catalogue.test:8443";
 
 class BrowserHalf : public ::testing::Test {
  protected:
@@ -35,10 +36,12 @@ TEST_F(BrowserHalf, UnknownNameOrForeignCallerGetsTheFailureAtOnce) {
   } cases[] = {
       {"Unknown", browser.get(), kCatalogue},
       {"Known", other.get(), kCatalogue},                    // registered for another browser
-      {"Known", browser.get(), "https://evil.test/"},        // another origin
-      {"Known", browser.get(), "https://catalogue.test/"},   // another port
-      {"Known", browser.get(), "http://catalogue.test:8443/"},
-      {"Known", browser.get(), "about:srcdoc"},
+      {"Known", browser.get(), "https://evil.test"},        // another origin
+      {"Known", browser.get(), "https://catalogue.test"},   // another port
+      {"Known", browser.get(), "http://catalogue.test:8443"},
+      {"Known", browser.get(), "https://catalogue.test:8443/quellora/"},  // a URL, not an origin
+      {"Known", browser.get(), "https://catalogue.test%3A8443"},          // compared, never decoded
+      {"Known", browser.get(), "null"},                     // an opaque origin
       {"Known", browser.get(), ""},
   };
   for (const auto& c : cases) {
@@ -125,9 +128,8 @@ TEST_F(BrowserHalf, CallCppFunctionSendsTheFlagAndFallsBackToGlobalNatives) {
 class RenderHalf : public ::testing::Test {
  protected:
   void SetUp() override {
-    JSCContext* js = jsc_context_new();
-    ctx = cef_layer::RecordContext(js, browser.get(), browser->main().get());
-    g_object_unref(js);
+    bridge.SetPageOrigins({"https://catalogue.test:8443"});
+    ctx = Record("https://catalogue.test:8443");
     browser->main()->context = ctx;
     ctx->Enter();
     Eval("var log = []; function ok(r) { log.push('ok:' + typeof r + ':' + r); }"
@@ -145,6 +147,12 @@ class RenderHalf : public ::testing::Test {
     return v;
   }
   std::string Log() { return Eval("log.join('|')")->GetStringValue().ToString(); }
+  CefRefPtr<CefV8Context> Record(const std::string& origin) {
+    JSCContext* js = jsc_context_new();
+    CefRefPtr<CefV8Context> out = cef_layer::RecordContext(js, browser.get(), browser->main().get(), origin);
+    g_object_unref(js);
+    return out;
+  }
 
   CefRefPtr<FakeBrowser> browser = new FakeBrowser(3);
   CefRefPtr<CefV8Context> ctx;
@@ -185,6 +193,29 @@ TEST_F(RenderHalf, AReleasedContextDropsItsCallsAndIgnoresLateReplies) {
   EXPECT_FALSE(bridge.ExecuteRequestCallback(0, false, "late"));
   EXPECT_TRUE(bridge.RegisterJSFunction("pageFn", Eval("ok"))) << "the frame's page functions went with it";
   EXPECT_EQ(Log(), "");
+}
+
+// The render half refuses before anything is sent: a document of another
+// origin (its frame's URL does not matter), and names or params that the
+// program would get cut or changed.
+TEST_F(RenderHalf, CallsFromOtherOriginsOrWithBrokenTextAreNeverSent) {
+  for (const char* origin : {"https://evil.test", "https://catalogue.test", "null", ""}) {
+    CefRefPtr<CefV8Context> other = Record(origin);
+    other->Enter();
+    EXPECT_FALSE(bridge.CallRequest("Known", "{}", Eval("ok"), nullptr)) << origin;
+    EXPECT_FALSE(bridge.CallCppFunction("Known", "{}", Eval("ok"))) << origin;
+    other->Exit();
+    cef_layer::ReleaseContext(other);
+  }
+  std::u16string nul(u"Report\0x", 8), lone(u"Report\xD800"), trailing(u"{}\xDC00");
+  EXPECT_FALSE(bridge.CallRequest(CefString(nul), "{}", Eval("ok"), nullptr));
+  EXPECT_FALSE(bridge.CallRequest(CefString(lone), "{}", Eval("ok"), nullptr));
+  EXPECT_FALSE(bridge.CallCppFunction("Report", CefString(trailing), Eval("ok")));
+  EXPECT_FALSE(bridge.CallCppFunction("Report", CefString(std::u16string(u"{}\0", 3)), Eval("ok")));
+  EXPECT_TRUE(browser->sent.empty());
+  EXPECT_EQ(bridge.next_page_callback_id(), 0);
+  EXPECT_TRUE(bridge.CallCppFunction("Report", CefString(u"{\"t\":\"\U0001F600\"}"), Eval("ok"))) << "a pair is text";
+  EXPECT_EQ(browser->sent.size(), 1u);
 }
 
 }  // namespace

@@ -13,11 +13,12 @@ class JsHandlerTest : public ::testing::Test {
   void SetUp() override {
     browser = new testsupport::FakeBrowser(7);
     own = jsc_context_new();
-    ctx = cef_layer::RecordContext(own, browser.get(), browser->main().get());
+    ctx = cef_layer::RecordContext(own, browser.get(), browser->main().get(), "https://catalogue.test");
     g_object_unref(own);
     browser->main()->context = ctx;
     ctx->Enter();
     bridge = std::make_shared<CefJSBridge>();
+    bridge->SetPageOrigins({"https://catalogue.test"});
     handler = new CefJSHandler();
     handler->AttachJSBridge(bridge);
   }

@@ -43,11 +43,25 @@ struct EngineWorld {
   TempDir site;
   TempDir certs;
   std::unique_ptr<HttpsServer> server;
+  // The same pages on another port of the catalogue's host: another origin.
+  std::unique_ptr<HttpsServer> other_port;
+  // A catalogue origin on a port where nothing listens (connections refused).
+  int dead_port = -1;
   bool started = false;
 
   std::string Catalogue(const std::string& path) const { return server->Url("127.0.0.1", path); }
   std::string Foreign(const std::string& path) const { return server->Url("localhost", path); }
+  std::string OtherPort(const std::string& path) const { return other_port->Url("127.0.0.1", path); }
+  std::string DeadCatalogue(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(dead_port) + path;
+  }
 };
+
+// A port that was free a moment ago: bound, then let go.
+inline int FreePort() {
+  httplib::Server probe;
+  return probe.bind_to_any_port("127.0.0.1");
+}
 
 inline EngineWorld& World() {
   static auto* world = new EngineWorld();
@@ -62,11 +76,13 @@ inline bool StartEngineOnce() {
   std::filesystem::copy(OM_SOURCE_DIR "/tests/browser/pages", w.site.path(),
                         std::filesystem::copy_options::recursive);
   w.server = std::make_unique<HttpsServer>(w.site.path(), w.certs.path());
-  if (w.server->port() <= 0) return false;
+  w.other_port = std::make_unique<HttpsServer>(w.site.path(), w.certs.path());
+  w.dead_port = FreePort();
+  if (w.server->port() <= 0 || w.other_port->port() <= 0 || w.dead_port <= 0) return false;
   os::OverrideSetting("program_dir", std::string(OM_PROGRAM_DIR));
   os::OverrideSetting("engine_trusted_certificate", w.server->cert_path());
   os::OverrideSetting("engine_trusted_hosts", std::string("127.0.0.1,localhost"));
-  os::OverrideSetting("catalogue_origins", w.Catalogue(""));
+  os::OverrideSetting("catalogue_origins", w.Catalogue("") + "," + w.DeadCatalogue(""));
   std::u16string data = os::WindowsPath(w.data.path()) + u"\\";
   CefSettings settings;
   w.started = CefManager::GetInstance()->Initialize(data, settings);
@@ -76,7 +92,7 @@ inline bool StartEngineOnce() {
 struct Arrived {
   std::string name;
   CefRefPtr<CefListValue> args;
-  std::string sender_url;
+  std::string sender_origin;
   bool sender_main;
 };
 
@@ -101,13 +117,17 @@ class TestClient : public CefClient, public CefLifeSpanHandler, public CefLoadHa
   void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int) override {
     if (frame->IsMain()) ++loads;
   }
+  void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int, const CefString&,
+                   const CefString&) override {
+    if (frame->IsMain()) ++load_errors;
+  }
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> b, CefRefPtr<CefFrame>, CefProcessId,
                                 CefRefPtr<CefProcessMessage> m) override {
-    arrived.push_back({m->GetName().ToString(), m->GetArgumentList()->Copy(), m->GetSenderURL().ToString(),
+    arrived.push_back({m->GetName().ToString(), m->GetArgumentList()->Copy(), m->GetSenderOrigin().ToString(),
                        m->IsSenderMainFrame()});
     if (m->GetName().ToString() == "CallRequest") {
       auto args = m->GetArgumentList();
-      bridge->ExecuteCppCallRequest(args->GetString(0), args->GetString(1), args->GetInt(2), b, m->GetSenderURL());
+      bridge->ExecuteCppCallRequest(args->GetString(0), args->GetString(1), args->GetInt(2), b, m->GetSenderOrigin());
     }
     return true;
   }
@@ -124,6 +144,7 @@ class TestClient : public CefClient, public CefLifeSpanHandler, public CefLoadHa
   CefRefPtr<CefBrowser> browser;
   std::vector<Arrived> arrived;
   int loads = 0;
+  int load_errors = 0;
   int closed = 0;
   IMPLEMENT_REFCOUNTING(TestClient);
 };

@@ -73,7 +73,7 @@ TEST_F(PageBridge, GetInterfaceVerGivesTheReplyTextToOnSuccess) {
   auto calls = client->Calls("GetInterfaceVer");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0]->args->GetString(1).ToString(), "{\"type\":1}");
-  EXPECT_EQ(calls[0]->sender_url, World().Catalogue("/ver.html"));
+  EXPECT_EQ(calls[0]->sender_origin, World().Catalogue(""));
   EXPECT_TRUE(calls[0]->sender_main);
 }
 
@@ -162,7 +162,7 @@ TEST_F(PageBridge, AnIframeOfTheCatalogueCallsAndOneOfAnotherOriginSeesNothing) 
   EXPECT_EQ(by_origin[other][0], "objects:undefined,undefined");
   auto ver = client->Calls("GetInterfaceVer");
   ASSERT_EQ(ver.size(), 1u);
-  EXPECT_EQ(ver[0]->sender_url, World().Catalogue("/child.html"));
+  EXPECT_EQ(ver[0]->sender_origin, World().Catalogue(""));
   EXPECT_FALSE(ver[0]->sender_main);
 }
 

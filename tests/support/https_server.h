@@ -1,6 +1,8 @@
 // A local HTTPS server for page tests: serves files from a folder under a
 // self-signed certificate made for 127.0.0.1 and localhost (two origins on one
-// port). Tests trust that certificate through the engine's setting.
+// port). Tests trust that certificate through the engine's setting. Besides
+// the files: "/nocontent" answers 204, and "/slow?ms=N" answers a page only
+// after N ms (at most 10 s), for navigations that do not load a page.
 #pragma once
 
 #include <httplib.h>
@@ -8,7 +10,12 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -51,15 +58,25 @@ inline bool WriteSelfSignedCertificate(const std::string& cert_path, const std::
 
 class HttpsServer {
  public:
-  // Serves `folder`; the certificate files are written into `cert_folder`.
-  // `routes`, when given, adds handlers of the test's own before it listens.
+  // Serves `folder`; the certificate files are written into `cert_folder`,
+  // or taken from there when a server before wrote them (a second port with
+  // the same trusted certificate). `routes`, when given, adds handlers of the
+  // test's own before it listens.
   HttpsServer(const std::string& folder, const std::string& cert_folder,
               const std::function<void(httplib::SSLServer&)>& routes = {})
       : cert_path_(cert_folder + "/server.pem"), key_path_(cert_folder + "/server.key") {
-    if (!WriteSelfSignedCertificate(cert_path_, key_path_)) return;
+    bool have = std::filesystem::exists(cert_path_) && std::filesystem::exists(key_path_);
+    if (!have && !WriteSelfSignedCertificate(cert_path_, key_path_)) return;
     server_ = std::make_unique<httplib::SSLServer>(cert_path_.c_str(), key_path_.c_str());
     if (routes) routes(*server_);
     server_->set_mount_point("/", folder);
+    server_->Get("/nocontent", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    server_->Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
+      ++slow_requests_;
+      int ms = req.has_param("ms") ? std::atoi(req.get_param_value("ms").c_str()) : 5000;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(ms, 0, 10000)));
+      res.set_content("<!doctype html><title>slow</title>", "text/html");
+    });
     server_->set_file_extension_and_mimetype_mapping("html", "text/html; charset=utf-8");
     server_->set_file_extension_and_mimetype_mapping("bin", "application/octet-stream");
     port_ = server_->bind_to_any_port("127.0.0.1");
@@ -71,6 +88,8 @@ class HttpsServer {
     if (thread_.joinable()) thread_.join();
   }
   int port() const { return port_; }
+  // How many "/slow" requests have reached the server.
+  int slow_requests() const { return slow_requests_; }
   const std::string& cert_path() const { return cert_path_; }
   std::string Url(const std::string& host, const std::string& path) const {
     return "https://" + host + ":" + std::to_string(port_) + path;
@@ -81,6 +100,7 @@ class HttpsServer {
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   int port_ = -1;
+  std::atomic<int> slow_requests_{0};
 };
 
 }  // namespace testsupport

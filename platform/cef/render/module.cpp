@@ -176,15 +176,16 @@ void RenderFrame::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMe
     return;
   }
   message->Invalidate();
-  // The sender is the frame whose script is running now: the bridge sends
-  // through the main frame whatever frame called.
+  // The sender is the document whose script is running now (the bridge sends
+  // through the main frame whatever frame called), named by its own security
+  // origin: its frame's URL may name a navigation that never loaded a page.
   CefRefPtr<CefFrame> sender = this;
+  std::string origin;
   if (CefRefPtr<CefV8Context> current = CefV8Context::GetCurrentContext()) {
     if (CefRefPtr<CefFrame> f = current->GetFrame()) sender = f;
+    origin = current->GetSecurityOrigin().ToString();
   }
-  auto* sender_frame = static_cast<RenderFrame*>(sender.get());
-  const char* uri = sender_frame->frame() ? webkit_frame_get_uri(sender_frame->frame()) : nullptr;
-  GVariant* params = WrapWithSender(ListToTuple(message->GetArgumentList()), uri ? uri : "", sender->IsMain(),
+  GVariant* params = WrapWithSender(ListToTuple(message->GetArgumentList()), origin, sender->IsMain(),
                                     static_cast<std::uint64_t>(sender->GetIdentifier()));
   WebKitUserMessage* m = webkit_user_message_new(message->GetName().ToString().c_str(), params);
   webkit_web_page_send_message_to_view(browser_->page(), m, nullptr, nullptr, nullptr);
@@ -264,11 +265,13 @@ void OnFrameFocus(double kind, FrameKey* key) {
   M().handler->OnFocusedNodeChanged(browser, f.get(), node);
 }
 
+// Only the engine's own events count: page script can dispatch a `load` or
+// `pagehide` of its own, which are not trusted.
 constexpr const char* kPrivateScript =
     "(function(loaded, hidden, focus) {\n"
     "  if (document.readyState === 'complete') loaded();\n"
-    "  else window.addEventListener('load', function() { loaded(); });\n"
-    "  window.addEventListener('pagehide', function() { hidden(); });\n"
+    "  else window.addEventListener('load', function(e) { if (e.isTrusted) loaded(); });\n"
+    "  window.addEventListener('pagehide', function(e) { if (e.isTrusted) hidden(); });\n"
     "  var plain = ['button', 'checkbox', 'radio', 'submit', 'reset', 'image', 'file', 'hidden', 'range', 'color'];\n"
     "  function kind(e) {\n"
     "    if (!e || e === document.body || e === document.documentElement) return 0;\n"
@@ -335,28 +338,44 @@ void OnPrivateWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page,
   g_object_unref(js);
 }
 
+// The serialized security origin of the frame's document, read in the
+// layer's own world, whose objects page script cannot reach. Reading it makes
+// that world's window proxy the first time, which installs the layer's
+// listeners for this and every later document of the frame.
+std::string DocumentOrigin(WebKitFrame* frame) {
+  JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, PrivateWorld());
+  JSCValue* global = jsc_context_get_global_object(own);
+  JSCValue* origin = jsc_value_object_get_property(global, "origin");
+  std::string out;
+  if (origin && jsc_value_is_string(origin)) {
+    char* text = jsc_value_to_string(origin);
+    out = text ? text : "";
+    g_free(text);
+  }
+  jsc_context_clear_exception(own);
+  g_clear_object(&origin);
+  g_object_unref(global);
+  g_object_unref(own);
+  return out;
+}
+
 void OnWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   RenderBrowser* browser = BrowserOf(page);
   if (!browser) return;
   CefRefPtr<CefBrowser> keep = browser;
   CefRefPtr<RenderFrame> f = browser->FrameFor(frame);
   browser->ReleaseContextOf(f);
+  std::string origin = DocumentOrigin(frame);
   JSCContext* js = webkit_frame_get_js_context(frame);
-  f->context() = RecordContext(js, browser, f.get());
+  f->context() = RecordContext(js, browser, f.get(), origin);
   g_object_unref(js);
   CefRefPtr<CefV8Context> context = f->context();
   auto& handler = M().handler;
-  if (!handler || handler->AllowExtensionsInFrame(browser, f.get())) InstallExtensions(context);
+  if (!handler || handler->AllowExtensionsInContext(browser, f.get(), context)) InstallExtensions(context);
   if (handler && context) {
     context->Enter();
     handler->OnContextCreated(browser, f.get(), context);
     context->Exit();
-  }
-  // The private world's window proxy, made once per frame, has the layer's
-  // listeners installed for this and every later document of the frame.
-  if (!f->reported_document) {
-    JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, PrivateWorld());
-    g_object_unref(own);
   }
 }
 

@@ -261,7 +261,7 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
     msg->GetArgumentList()->SetSize(0);
     for (std::size_t i = 0; i < args->GetSize(); ++i) msg->GetArgumentList()->SetValue(i, args->GetValue(i));
     msg->GetArgumentList()->SetReadOnly();
-    msg->SetSender(CefString(sender.frame_url), sender.main_frame);
+    msg->SetSender(CefString(sender.sender), sender.main_frame);
     CefRefPtr<CefClient> client = self->client_;
     if (client) client->OnProcessMessageReceived(self, self->main_frame_, PID_RENDERER, msg);
     return TRUE;
@@ -282,12 +282,12 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
         frame = new UiFrame(this, false);
         frame->SetIdentifier(id);
       }
-      frame->SetURL(sender.frame_url);
+      frame->SetURL(sender.sender);
       if (load_) load_->OnLoadStart(this, frame.get(), TT_AUTO_SUBFRAME);
     } else if (what == "FrameLoadEnd") {
       auto it = sub_frames_.find(id);
       if (it == sub_frames_.end()) return;
-      it->second->SetURL(sender.frame_url);
+      it->second->SetURL(sender.sender);
       // The module cannot read a sub-frame's HTTP status.
       if (load_) load_->OnLoadEnd(this, it->second.get(), 0);
     } else if (what == "FrameGone") {

@@ -117,6 +117,47 @@ TEST_F(V8Test, FunctionCallsSwallowExceptionsAndReleasedContextsCallNothing) {
   EXPECT_FALSE(fn.value->ExecuteFunction(nullptr, {}));
 }
 
+TEST_F(V8Test, StringsComeThroughUnitForUnit) {
+  struct Case {
+    const char* code;
+    std::u16string units;
+  } cases[] = {
+      {"'Report\\u0000x'", std::u16string(u"Report\0x", 8)},
+      {"'a\\uD800b'", u"a\xD800" u"b"},
+      {"'\\uDC00'", u"\xDC00"},
+      {"'\\uD83D\\uDE00 \u4E2D'", u"\U0001F600 \u4E2D"},
+      {"'q\\\"\\\\/\\n\\t\\u0001'", u"q\"\\/\n\t\x01"},
+      {"''", u""},
+  };
+  for (const auto& c : cases) {
+    Eval r = EvalIn(ctx, c.code);
+    ASSERT_TRUE(r.value) << c.code << r.error;
+    EXPECT_EQ(r.value->GetStringValue().ToString16(), c.units) << c.code;
+  }
+}
+
+// A page function that ends its own context while it is being called (its
+// frame goes away) returns normally; nothing of the context is used after.
+class ReleasingHandler : public CefV8Handler {
+ public:
+  bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&, CefRefPtr<CefV8Value>&,
+               CefString&) override {
+    cef_layer::ReleaseContext(CefV8Context::GetCurrentContext());
+    return true;
+  }
+  IMPLEMENT_REFCOUNTING(ReleasingHandler);
+};
+
+TEST_F(V8Test, AFunctionThatReleasesItsContextWhileCalledReturnsSafely) {
+  CefRefPtr<CefV8Handler> releasing = new ReleasingHandler();
+  ctx->GetGlobal()->SetValue("release", CefV8Value::CreateFunction("release", releasing), V8_PROPERTY_ATTRIBUTE_NONE);
+  Eval fn = EvalIn(ctx, "(function(a){ release(); return {after: a}; })");
+  ASSERT_TRUE(fn.value);
+  EXPECT_FALSE(fn.value->ExecuteFunction(nullptr, {CefV8Value::CreateString("x")})) << "no value of a released context";
+  EXPECT_FALSE(ctx->IsValid());
+  EXPECT_FALSE(fn.value->IsValid());
+}
+
 TEST(V8Extensions, RegisteredOnlyWhileOpenAndInstalledWithHiddenNatives) {
   CefRefPtr<RecordingHandler> handler = new RecordingHandler();
   handler->answer = true;

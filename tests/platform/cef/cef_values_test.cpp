@@ -55,7 +55,7 @@ TEST(MessageCodec, RoundTripsEveryElementType) {
   GVariant* wrapped = g_variant_ref_sink(cef_layer::WrapWithSender(tuple, "https://a/", true, 42));
   cef_layer::Unwrapped u;
   ASSERT_TRUE(cef_layer::UnwrapSender(wrapped, u));
-  EXPECT_EQ(u.frame_url, "https://a/");
+  EXPECT_EQ(u.sender, "https://a/");
   EXPECT_TRUE(u.main_frame);
   EXPECT_EQ(u.frame_id, 42u);
   CefRefPtr<CefListValue> back = cef_layer::TupleToList(u.tuple);
