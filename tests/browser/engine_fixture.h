@@ -209,4 +209,50 @@ inline CefRefPtr<CefDictionaryValue> ParseReport(const std::string& params) {
   return v && v->GetType() == VTYPE_DICTIONARY ? v->GetDictionary() : CefDictionaryValue::Create();
 }
 
+// One browser in a test window, with the native "Report" that keeps what
+// pages report ({"kind": ...} params) for the test to wait on.
+class PageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartEngineOnce());
+    window = std::make_unique<TestWindow>();
+    client = new TestClient();
+    ASSERT_TRUE(CreateTestBrowser(*window, client, ""));
+    // Natives of a finished test may still be posted; they touch only state
+    // they share.
+    auto got = reported;
+    client->bridge->RegisterCppFunction("Report", [got](const std::string& p, CppReplyCallback reply) {
+      got->push_back(p);
+      reply(true, "{}");
+    }, client->browser);
+  }
+  void TearDown() override {
+    if (!window) return;
+    window.reset();
+    RunLoopUntil([&] { return client->closed == 1; });
+  }
+
+  void Load(const std::string& url) {
+    int before = client->loads;
+    client->browser->GetMainFrame()->LoadURL(CefString(url));
+    ASSERT_TRUE(RunLoopUntil([&] { return client->loads > before; })) << url;
+  }
+  // The reports of one kind, parsed.
+  std::vector<CefRefPtr<CefDictionaryValue>> Reports(const std::string& kind) {
+    std::vector<CefRefPtr<CefDictionaryValue>> out;
+    for (const auto& r : *reported) {
+      auto d = ParseReport(r);
+      if (d->GetString("kind").ToString() == kind) out.push_back(d);
+    }
+    return out;
+  }
+  bool WaitForReport(const std::string& kind, std::size_t count = 1) {
+    return RunLoopUntil([&] { return Reports(kind).size() >= count; });
+  }
+
+  std::unique_ptr<TestWindow> window;
+  CefRefPtr<TestClient> client;
+  std::shared_ptr<std::vector<std::string>> reported = std::make_shared<std::vector<std::string>>();
+};
+
 }  // namespace testsupport

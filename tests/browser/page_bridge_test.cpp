@@ -6,22 +6,13 @@ namespace {
 
 using namespace testsupport;
 
-class PageBridge : public ::testing::Test {
+class PageBridge : public PageTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(StartEngineOnce());
-    window = std::make_unique<TestWindow>();
-    client = new TestClient();
-    ASSERT_TRUE(CreateTestBrowser(*window, client, ""));
+    PageTest::SetUp();
     CefRefPtr<CefBrowser> b = client->browser;
     auto& bridge = *client->bridge;
-    // Natives of a finished test may still be posted; they touch only state
-    // they share.
     auto got = state;
-    bridge.RegisterCppFunction("Report", [got](const std::string& p, CppReplyCallback reply) {
-      got->reports.push_back(p);
-      reply(true, "{}");
-    }, b);
     bridge.RegisterCppFunction("GetInterfaceVer", [](const std::string&, CppReplyCallback reply) {
       reply(true, "{\"ver\":8}");
     }, b);
@@ -29,38 +20,10 @@ class PageBridge : public ::testing::Test {
     bridge.RegisterCppFunction("Hold", [got](const std::string&, CppReplyCallback reply) { got->held.push_back(reply); }, b);
   }
 
-  void TearDown() override {
-    if (!window) return;
-    window.reset();
-    RunLoopUntil([&] { return client->closed == 1; });
-  }
-
-  void Load(const std::string& url) {
-    int before = client->loads;
-    client->browser->GetMainFrame()->LoadURL(CefString(url));
-    ASSERT_TRUE(RunLoopUntil([&] { return client->loads > before; })) << url;
-  }
-  // The reports of one kind, parsed.
-  std::vector<CefRefPtr<CefDictionaryValue>> Reports(const std::string& kind) {
-    std::vector<CefRefPtr<CefDictionaryValue>> out;
-    for (const auto& r : reports) {
-      auto d = ParseReport(r);
-      if (d->GetString("kind").ToString() == kind) out.push_back(d);
-    }
-    return out;
-  }
-  bool WaitForReport(const std::string& kind, std::size_t count = 1) {
-    return RunLoopUntil([&] { return Reports(kind).size() >= count; });
-  }
-
-  std::unique_ptr<TestWindow> window;
-  CefRefPtr<TestClient> client;
   struct State {
-    std::vector<std::string> reports;
     std::vector<CppReplyCallback> held;
   };
   std::shared_ptr<State> state = std::make_shared<State>();
-  std::vector<std::string>& reports = state->reports;
   std::vector<CppReplyCallback>& held = state->held;
 };
 

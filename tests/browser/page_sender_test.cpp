@@ -16,57 +16,22 @@ std::string Encoded(const std::string& text) {
   return out;
 }
 
-class PageSender : public ::testing::Test {
+class PageSender : public PageTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(StartEngineOnce());
-    window = std::make_unique<TestWindow>();
-    client = new TestClient();
-    ASSERT_TRUE(CreateTestBrowser(*window, client, ""));
+    PageTest::SetUp();
     CefRefPtr<CefBrowser> b = client->browser;
-    auto got = state;
-    client->bridge->RegisterCppFunction("Report", [got](const std::string& p, CppReplyCallback reply) {
-      got->reports.push_back(p);
-      reply(true, "{}");
-    }, b);
+    auto pwned = pwned_count;
     client->bridge->RegisterCppFunction("Echo", [](const std::string& p, CppReplyCallback reply) { reply(true, p); }, b);
-    client->bridge->RegisterCppFunction("Pwned", [got](const std::string&, CppReplyCallback reply) {
-      ++got->pwned;
+    client->bridge->RegisterCppFunction("Pwned", [pwned](const std::string&, CppReplyCallback reply) {
+      ++*pwned;
       reply(true, "{}");
     }, b);
-  }
-
-  void TearDown() override {
-    if (!window) return;
-    window.reset();
-    RunLoopUntil([&] { return client->closed == 1; });
-  }
-
-  void Load(const std::string& url) {
-    int before = client->loads;
-    client->browser->GetMainFrame()->LoadURL(CefString(url));
-    ASSERT_TRUE(RunLoopUntil([&] { return client->loads > before; })) << url;
   }
   std::string Eval(const std::string& code) { return EvaluateInView(client->browser, code); }
-  std::vector<CefRefPtr<CefDictionaryValue>> Reports(const std::string& kind) {
-    std::vector<CefRefPtr<CefDictionaryValue>> out;
-    for (const auto& r : state->reports) {
-      auto d = ParseReport(r);
-      if (d->GetString("kind").ToString() == kind) out.push_back(d);
-    }
-    return out;
-  }
-  bool WaitForReport(const std::string& kind, std::size_t count = 1) {
-    return RunLoopUntil([&] { return Reports(kind).size() >= count; });
-  }
 
-  std::unique_ptr<TestWindow> window;
-  CefRefPtr<TestClient> client;
-  struct State {
-    std::vector<std::string> reports;
-    int pwned = 0;
-  };
-  std::shared_ptr<State> state = std::make_shared<State>();
+  // Runs of the native no page may reach.
+  std::shared_ptr<int> pwned_count = std::make_shared<int>(0);
 };
 
 // A page of another origin points its frame at a catalogue URL that never
@@ -107,7 +72,7 @@ TEST_F(PageSender, AJavascriptReplacementAfterANonLoadingCatalogueUrlRunsNoNativ
     }
   }
   RunLoopFor(300);  // a native posted by a late call gets its chance
-  EXPECT_EQ(state->pwned, 0);
+  EXPECT_EQ(*pwned_count, 0);
   EXPECT_TRUE(client->Calls("Pwned").empty()) << "refused before anything was sent";
 }
 
@@ -181,7 +146,7 @@ TEST_F(PageSender, DocumentDomainLetsNoOtherPortReachTheNatives) {
   auto thief = Reports("thief")[0];
   EXPECT_EQ(thief->GetString("relaxed").ToString(), "refused:SecurityError");
   EXPECT_EQ(thief->GetString("data").ToString(), "blocked:SecurityError");
-  EXPECT_EQ(state->pwned, 0);
+  EXPECT_EQ(*pwned_count, 0);
 }
 
 // Only the engine's own events drive the layer: a synthetic load on a
