@@ -44,10 +44,16 @@ std::vector<std::string> CatalogueOrigins() {
   return out;
 }
 
-bool IsOriginIn(const std::string& origin, const std::vector<std::string>& origins) {
+bool IsOriginIn(const std::string& url, const std::vector<std::string>& origins) {
+  return IsListedOrigin(OriginOf(url), origins);
+}
+
+bool IsCatalogueOrigin(const std::string& url) { return IsOriginIn(url, CatalogueOrigins()); }
+
+bool IsListedOrigin(const std::string& origin, const std::vector<std::string>& origins) {
   return !origin.empty() && std::find(origins.begin(), origins.end(), origin) != origins.end();
 }
 
-bool IsCatalogueOrigin(const std::string& origin) { return IsOriginIn(origin, CatalogueOrigins()); }
+bool IsCatalogueSender(const std::string& origin) { return IsListedOrigin(origin, CatalogueOrigins()); }
 
 }  // namespace browser

@@ -36,7 +36,7 @@ bool IsIdleSoftState(const std::string& json) {
 }
 
 bool CallerAllowed(const CefString& caller_origin, const CefString& name) {
-  if (browser::IsCatalogueOrigin(caller_origin.ToString())) return true;
+  if (browser::IsCatalogueSender(caller_origin.ToString())) return true;
   logkit::Warn("browser: native {} refused to a page of {}", name.ToString(), caller_origin.ToString());
   return false;
 }

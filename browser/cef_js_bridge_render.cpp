@@ -53,7 +53,7 @@ bool CefJSBridge::SendCall(const CefString& name, const CefString& params, CefRe
   // The calling document's own origin, as the layer recorded it when the
   // document's window object was made; the program checks it again.
   std::string origin = context->GetSecurityOrigin().ToString();
-  if (!browser::IsOriginIn(origin, page_origins_)) {
+  if (!browser::IsListedOrigin(origin, page_origins_)) {
     logkit::Warn("browser: call {} refused to a document of {}", name.ToString(), origin);
     return false;
   }

@@ -47,7 +47,7 @@ void ClientApp::EnsureBridge() {
 }
 
 bool ClientApp::IsTrustedContext(const CefRefPtr<CefV8Context>& context) const {
-  return context && browser::IsOriginIn(context->GetSecurityOrigin().ToString(), trusted_origins_);
+  return context && browser::IsListedOrigin(context->GetSecurityOrigin().ToString(), trusted_origins_);
 }
 
 void ClientApp::OnRenderThreadCreated(CefRefPtr<CefListValue> extra_info) {

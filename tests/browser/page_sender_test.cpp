@@ -56,12 +56,12 @@ TEST_F(PageSender, AJavascriptReplacementAfterANonLoadingCatalogueUrlRunsNoNativ
       const char* where;
       std::string url;
     } places[] = {
-        {"main frame", attack},
-        {"iframe of a foreign page", w.Foreign("/attack_host.html?frame=" + Encoded(attack))},
-        {"foreign iframe in a catalogue page", w.Catalogue("/attack_host.html?frame=" + Encoded(attack))},
+        {"a main frame", attack},
+        {"an iframe of a foreign page", w.Foreign("/attack_host.html?frame=" + Encoded(attack))},
+        {"a foreign iframe in a catalogue page", w.Catalogue("/attack_host.html?frame=" + Encoded(attack))},
     };
     for (const auto& p : places) {
-      SCOPED_TRACE(std::string(t.how) + " from a " + p.where);
+      SCOPED_TRACE(std::string(t.how) + " from " + p.where);
       Load(p.url);
       std::string title;
       ASSERT_TRUE(RunLoopUntil([&] {
