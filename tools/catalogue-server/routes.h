@@ -20,6 +20,9 @@ void RegisterTestSupportRoutes(httplib::Server& server, ServerContext& context);
 void RegisterSoftInfoRoutes(httplib::Server& server, ServerContext& context);
 void RegisterSoftSearchRoutes(httplib::Server& server, ServerContext& context);
 void RegisterSoftErrorReportRoutes(httplib::Server& server, ServerContext& context);
+// The feedback window's common questions: /harnwick/QuestionCatList.jhtml and
+// /harnwick/getQuestionWithCat.jhtml.
+void RegisterQuestionRoutes(httplib::Server& server, ServerContext& context);
 // The demo catalogue's static files, served from the demo folder at "/"
 // (registered last: explicit routes win).
 void RegisterStaticRoutes(httplib::Server& server, ServerContext& context);
