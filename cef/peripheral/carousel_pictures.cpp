@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cef/common/window_messages.h"
+#include "cef/installed/install_ravuzuz.h"
 #include "foundation/curlWarper.h"
 #include "foundation/detachedWorker.h"
 #include "platform/log/log.h"
@@ -17,8 +18,22 @@
 
 namespace {
 
-// The cache file of a URL: the temporary folder, a hash of the URL, so that
-// two pictures with the same last segment never share a file.
+// The picture type of a URL: the ending of its last path segment (".png"),
+// empty when it has none a picture file could have.
+std::u16string PictureEnding(const std::u16string& url) {
+  std::u16string path = url.substr(0, url.find_first_of(u"?#"));
+  std::u16string segment = path.substr(path.find_last_of(u'/') + 1);
+  size_t dot = segment.find_last_of(u'.');
+  if (dot == std::u16string::npos || segment.size() - dot > 5) return std::u16string();
+  std::u16string ending = os::Downcase(segment.substr(dot));
+  for (char16_t c : ending.substr(1))
+    if (!(c >= u'a' && c <= u'z') && !(c >= u'0' && c <= u'9')) return std::u16string();
+  return ending;
+}
+
+// The cache file of a URL: the temporary folder, a hash of the URL (so that
+// two pictures with the same last segment never share a file) and the
+// picture's ending (the size reader goes by it).
 std::u16string CacheFileOf(const std::u16string& url) {
   char16_t temp[MAX_PATH + 1] = {};
   if (!GetTempPathW(MAX_PATH, temp)) return std::u16string();
@@ -27,32 +42,7 @@ std::u16string CacheFileOf(const std::u16string& url) {
     hash ^= c;
     hash *= 1099511628211ull;
   }
-  return std::u16string(temp) + os::Utf8ToUtf16(fmt::format("carousel_{:016x}.img", hash));
-}
-
-std::uint32_t BigEndian32(const std::string& b, size_t at) {
-  return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
-         (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
-}
-int BigEndian16(const std::string& b, size_t at) { return (std::uint8_t(b[at]) << 8) | std::uint8_t(b[at + 1]); }
-int LittleEndian16(const std::string& b, size_t at) { return std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8); }
-
-PictureSize SizeFromHeader(const std::string& b) {
-  if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && b.compare(12, 4, "IHDR") == 0)
-    return {static_cast<int>(BigEndian32(b, 16)), static_cast<int>(BigEndian32(b, 20))};
-  if (b.size() >= 10 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0))
-    return {LittleEndian16(b, 6), LittleEndian16(b, 8)};
-  if (b.size() >= 4 && std::uint8_t(b[0]) == 0xFF && std::uint8_t(b[1]) == 0xD8) {
-    size_t at = 2;
-    while (at + 9 < b.size() && std::uint8_t(b[at]) == 0xFF) {
-      int marker = std::uint8_t(b[at + 1]);
-      int length = BigEndian16(b, at + 2);
-      bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-      if (frame) return {BigEndian16(b, at + 7), BigEndian16(b, at + 5)};
-      at += 2 + static_cast<size_t>(length);
-    }
-  }
-  return {};
+  return std::u16string(temp) + os::Utf8ToUtf16(fmt::format("carousel_{:016x}", hash)) + PictureEnding(url);
 }
 
 }  // namespace
@@ -81,7 +71,6 @@ void RequestPicture(const std::u16string& url, HWND window) {
 }
 
 PictureSize PictureSizeOf(const std::u16string& path) {
-  std::string bytes;
-  if (!os::ReadWholeFile(path, bytes)) return {};
-  return SizeFromHeader(bytes);
+  ImageSize size = ReadImageSize(path);
+  return {size.width, size.height};
 }

@@ -82,9 +82,15 @@ void SwiperForm::Turn(WPARAM direction) {
 bool SwiperForm::OnClicked(ui::EventArgs* args) {
   if (!args->pSender) return true;
   std::u16string name = args->pSender->GetName();
-  if (name == u"swiper_close") PostMessageW(GetHWND(), WM_CLOSE, 0, 0);
-  else if (name == u"swiper_left") PostMessageW(image_window_, UM_SWIPER_TURN, 1, 0);
+  if (name == u"swiper_close") {
+    PostMessageW(GetHWND(), WM_CLOSE, 0, 0);
+    return true;
+  }
+  if (name == u"swiper_left") PostMessageW(image_window_, UM_SWIPER_TURN, 1, 0);
   else if (name == u"swiper_right") PostMessageW(image_window_, UM_SWIPER_TURN, 2, 0);
+  // A press activates the overlay, which brings it over the picture; the
+  // picture goes back on top.
+  if (overlay_ && image_window_) SetForegroundWindow(image_window_);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <json/json.h>
 
+#include "cef/common/program_identity.h"
 #include "foundation/detachedWorker.h"
 #include "foundation/jsoncppRead.h"
 #include "foundation/serverApi.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-// The kit's UI thread, which owns every window.
-constexpr int kUiThreadId = 0;
 constexpr std::uint32_t kVersionQueryFlags = kApiSignScramble | kApiSignPlainCrc | kApiSignRsaCrc;
 
 }  // namespace

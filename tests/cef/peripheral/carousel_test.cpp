@@ -50,6 +50,7 @@ TEST_F(Carousel, StepsThroughThePicturesWithWrapAround) {
     Screenshot(overlay->GetHWND(), "carousel_small_picture");
 
     ClickControl(overlay, u"swiper_right");
+    EXPECT_EQ(GetForegroundWindow(), image->GetHWND());  // the picture stays over the overlay
     ASSERT_TRUE(PumpUntil([&] { return Shows(image, 0, 800, 600); }));  // 1600 x 1200 halved
     ui::UiRect shown = image->GetWindowRect(), under = overlay->GetWindowRect();
     EXPECT_EQ(shown.left - under.left, under.right - shown.right);  // centred over the overlay
