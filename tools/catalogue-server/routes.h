@@ -20,6 +20,8 @@ void RegisterTestSupportRoutes(httplib::Server& server, ServerContext& context);
 void RegisterSoftInfoRoutes(httplib::Server& server, ServerContext& context);
 void RegisterSoftSearchRoutes(httplib::Server& server, ServerContext& context);
 void RegisterSoftErrorReportRoutes(httplib::Server& server, ServerContext& context);
+// Records every GET of a catalogue page (path, query, cookies) before it is served.
+void RegisterPageVisitRoutes(httplib::Server& server, ServerContext& context);
 // The demo catalogue's static files, served from the demo folder at "/"
 // (registered last: explicit routes win).
 void RegisterStaticRoutes(httplib::Server& server, ServerContext& context);
