@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -96,8 +97,10 @@ class CefForm : public nim_comp::ShadowWndBase {
   // Guards history_ (taken for every access, though only the UI thread uses it).
   nbase::NLock history_lock_;
   std::deque<std::pair<MainTabId, std::u16string>> history_;
-  // When the weak-network banner was last shown (monotonic nanoseconds).
-  int64_t weak_network_last_shown_ = 0;
+  // When the weak-network banner was last shown (monotonic nanoseconds);
+  // never at first, so that the first weak report of a run is shown.
+  static constexpr int64_t kNeverShown = INT64_MIN;
+  int64_t weak_network_last_shown_ = kNeverShown;
   std::mutex weak_network_lock_;
 
  public:
@@ -170,13 +173,20 @@ class CefForm : public nim_comp::ShadowWndBase {
   void OnSharedMemoryHandover(WPARAM kind);
   void OnTimer(UINT_PTR timer_id);
   void OnNetworkQuality(WPARAM weak);
+  // The monotonic clock of the weak-network rule, in nanoseconds; tests
+  // put in a clock of their own.
+  void set_monotonic_clock(std::function<int64_t()> clock) { monotonic_clock_ = std::move(clock); }
+  int loading_frame() const { return loading_frame_; }
 
  private:
+  static bool AcceptsFromOtherProcess(UINT message);
   void OpenSoftPage(int softid, bool install);
   void ClosePopupsOnFocus(UINT message);
-  void ClosePopupsOnClick();
+  void ClosePopupsOnClick(LPARAM point);
   void ClosePopupsOnKillFocus();
+  void MoveFocusOffSearchBox();
   int loading_frame_ = 1;
+  std::function<int64_t()> monotonic_clock_;
 
  public:
   // ===== cef_form_downloads.cpp: downloads (owner: downloads) =====

@@ -6,29 +6,63 @@
 
 #include <chrono>
 
+#include <fmt/format.h>
+
 #include "cef/common/program_identity.h"
 #include "cef/common/window_messages.h"
+#include "cef/main_window/js_string.h"
+#include "foundation/PvJsonEx.h"
 #include "foundation/handover.h"
 #include "platform/log/log.h"
+#include "platform/os/debug_output.h"
+#include "platform/os/message_origin.h"
 #include "platform/os/text.h"
 #include "platform/ui/base/framework_thread.h"
+#include "platform/ui/control/box.h"
+#include "platform/ui/control/button.h"
+#include "platform/ui/control/progress.h"
+#include "platform/ui/control/rich_edit.h"
+#include "platform/ui/shell/win_shell.h"
 #include "platform/ui/window/win_api.h"
 
 namespace {
 
 constexpr UINT_PTR kLoadingTimerId = 1;
 constexpr UINT_PTR kSearchTimerId = 2;
+// The loading sprite: frames of 230 x 280 side by side.
+constexpr int kLoadingFrames = 9;
+constexpr int kLoadingFrameWidth = 230;
+constexpr int kLoadingFrameHeight = 280;
+constexpr int kWeakNetworkBannerMs = 3000;
+constexpr int64_t kWeakNetworkQuietMinutes = 3;
+
+int64_t MonotonicNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
+// What another process may ask of the main window: the requests of a later
+// program start, the close request, and the scan-done broadcast. Everything
+// else (pointers among them) only this process sends.
+bool CefForm::AcceptsFromOtherProcess(UINT message) {
+  return message == UM_OPEN_PAGE || message == UM_HANDOVER_SHARED_MEMORY || message == WM_CLOSE ||
+         message == SoftScanDoneMessage();
+}
+
 LRESULT CefForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (os::TakeOtherProcessMark() && !AcceptsFromOtherProcess(message)) {
+    logkit::Warn("main window: message {} from another process dropped (wParam {}, lParam {})", message, wparam, lparam);
+    return 0;
+  }
   switch (message) {
     case WM_SETFOCUS:
     case WM_NCLBUTTONDOWN:
       ClosePopupsOnFocus(message);
       break;
     case WM_LBUTTONDOWN:
-      ClosePopupsOnClick();
+      ClosePopupsOnClick(lparam);
       break;
     case WM_KILLFOCUS:
       ClosePopupsOnKillFocus();
@@ -138,15 +172,68 @@ void CefForm::OnDownloadProgress(WPARAM wparam) {
   HandProgressToDownloads(json);
 }
 
-bool CefForm::CallRefreshSoftState(const std::u16string&) { return false; }
+bool CefForm::CallRefreshSoftState(const std::u16string& json) {
+  if (json.empty()) return false;
+  // The text goes in as a string literal, escaped, so that any path or
+  // speed text reaches the page as it was.
+  std::u16string script = u"RefreshSoftState('" + EscapeForJsString(json) + u"')";
+  OutputDebugStringW((u"\r\n RefreshSoftState = " + script + u" \n").c_str());
+  CefRefPtr<CefBrowser> browser =
+      cef_control_ && cef_control_->GetBrowserHandler() ? cef_control_->GetBrowserHandler()->GetBrowser() : nullptr;
+  if (browser && browser->GetMainFrame()) {
+    CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+    frame->ExecuteJavaScript(script, frame->GetURL(), 0);
+  }
+  return true;
+}
 
-bool CefForm::UpdateDownloadRing(const std::u16string&) { return false; }
+bool CefForm::UpdateDownloadRing(const std::u16string& json) {
+  PvJsonEx::Document progress;
+  if (!progress.Parse(json)) return false;
+  int percent = static_cast<int>(progress[u"progress"].GetInt64());
+  int state = static_cast<int>(progress[u"state"].GetInt64());
+  if (!download_circleprogress_ || !btn_down_) return true;
+  if (state == 0 || state == 3 || state == 6) {
+    download_circleprogress_->SetValue(0);
+    download_circleprogress_->SetVisible(false);
+    btn_down_->SetVisible(true);
+    return true;
+  }
+  download_circleprogress_->SetValue(state == 2 ? 100 : percent);
+  download_circleprogress_->SetBkImage(u"./skin/images/ellipse_progress_bg.png");
+  download_circleprogress_->SetVisible(true);
+  btn_down_->SetVisible(false);
+  return true;
+}
 
-void CefForm::ShowDownloadCount(int) {}
+void CefForm::ShowDownloadCount(int count) {
+  if (count <= 0) {
+    if (download_circleprogress_) download_circleprogress_->SetVisible(false);
+    if (btn_down_) btn_down_->SetVisible(true);
+  }
+  ShowCountBadge(lbl_down_count_, count);
+}
 
-void CefForm::OnDeleteDownload(int softid) { RemoveDownloadTask(softid); }
+namespace {
 
-void CefForm::OnDownloadFailed(int) {}
+// What the page is told about a program that is no longer downloading.
+std::u16string IdleProgressJson(int softid) {
+  PvJsonEx::Document idle;
+  idle[u"softid"].SetInt(softid);
+  idle[u"progress"].SetInt(0);
+  idle[u"state"].SetInt(0);
+  idle[u"speed"].SetString(u"");
+  return idle.Serialize();
+}
+
+}  // namespace
+
+void CefForm::OnDeleteDownload(int softid) {
+  RemoveDownloadTask(softid);
+  CallRefreshSoftState(IdleProgressJson(softid));
+}
+
+void CefForm::OnDownloadFailed(int softid) { CallRefreshSoftState(IdleProgressJson(softid)); }
 
 void CefForm::OpenSoftPage(int softid, bool install) {
   std::u16string url = CatalogueHome() + os::Utf8ToUtf16(std::to_string(softid)) + u".html";
@@ -189,16 +276,61 @@ void CefForm::OnSharedMemoryHandover(WPARAM kind) {
 }
 
 void CefForm::OnTimer(UINT_PTR timer_id) {
+  if (timer_id == kLoadingTimerId) {
+    int right = loading_frame_ * kLoadingFrameWidth;
+    int left = right - kLoadingFrameWidth;
+    if (lbl_loading_)
+      lbl_loading_->SetBkImage(os::Utf8ToUtf16(fmt::format(
+          "file='./skin/images/img_loading.png' sourcescale='true' source='{},0,{},{}'", left, right, kLoadingFrameHeight)));
+    loading_frame_ = loading_frame_ >= kLoadingFrames ? 1 : loading_frame_ + 1;
+    return;
+  }
   if (timer_id == kSearchTimerId) {
     SendMessageW(GetHWND(), UM_SHOW_SEARCH_LIST, 0, 0);
     KillTimer(kSearchTimerId);
   }
 }
 
-void CefForm::OnNetworkQuality(WPARAM) {}
+void CefForm::OnNetworkQuality(WPARAM weak) {
+  if (weak == 0) return;
+  std::lock_guard<std::mutex> hold(weak_network_lock_);
+  int64_t now = monotonic_clock_ ? monotonic_clock_() : MonotonicNanoseconds();
+  // Whole minutes since the banner was last shown; never shown counts as long ago.
+  bool shown_before = weak_network_last_shown_ != kNeverShown;
+  if (shown_before && (now - weak_network_last_shown_) / 60'000'000'000LL < kWeakNetworkQuietMinutes) return;
+  weak_network_last_shown_ = now;
+  if (weak_network_alert_) weak_network_alert_->SetVisible(true);
+  nbase::ThreadManager::PostDelayedTask(kUiThreadId, ToWeakCallback([this] {
+                                          if (weak_network_alert_) weak_network_alert_->SetVisible(false);
+                                        }),
+                                        nbase::TimeDelta::FromMilliseconds(kWeakNetworkBannerMs));
+}
 
-void CefForm::ClosePopupsOnFocus(UINT) {}
+void CefForm::ClosePopupsOnFocus(UINT message) {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(GetHWND(), &cursor);
+  if (edit_search_def_ && edit_search_ && !edit_search_def_->GetPos().IsPointIn(ui::CPoint(cursor.x, cursor.y)) &&
+      edit_search_->IsFocused())
+    MoveFocusOffSearchBox();
+  if (message == WM_NCLBUTTONDOWN) HideSearchPopups();
+}
 
-void CefForm::ClosePopupsOnClick() {}
+void CefForm::ClosePopupsOnClick(LPARAM point) {
+  ui::CPoint cursor(GET_X_LPARAM(point), GET_Y_LPARAM(point));
+  if (edit_search_ && !edit_search_->GetPos().IsPointIn(cursor)) {
+    HideSearchPopups();
+    MoveFocusOffSearchBox();
+  }
+  ui::Control* tip = FindControl(u"tip_uninstall");
+  if (tip && tip->IsVisible() && !tip->GetPos().IsPointIn(cursor)) tip->SetVisible(false);
+}
 
-void CefForm::ClosePopupsOnKillFocus() {}
+void CefForm::ClosePopupsOnKillFocus() { HideSearchPopupsOnKillFocus(); }
+
+void CefForm::MoveFocusOffSearchBox() {
+  if (ui::Control* box = FindControl(u"edit_uninstall_search")) box->SetFocus();
+  // The uninstall pane's box takes no focus while it is hidden.
+  if (edit_search_ && edit_search_->IsFocused()) SetFocusControl(nullptr);
+  ShowSearchHint(true);
+}

@@ -70,7 +70,7 @@ void CefForm::NativeGetServiceId(const std::string&, CppReplyCallback reply) {
 void CefForm::NativeReport(const std::string& params, CppReplyCallback reply) {
   PvJsonEx::Document request;
   request.Parse(os::AnsiToUtf16(Utf8ToAnsi(params)));
-  if (!request.root() || request.root()->GetType() != PvJsonEx::TypeObject) return;
+  if (!request.root() || request.root()->type() != PvJsonEx::TypeObject) return;
   auto present = [](int type) { return type != PvJsonEx::TypeNone && type != PvJsonEx::TypeNull; };
   if (!present(request[u"name"].GetType()) || !present(request[u"data"].GetType())) return;
   const char16_t* text = request[u"data"].GetString();

@@ -15,4 +15,5 @@ list(APPEND OS_SOURCES
   window_registry.cpp
   window_remote.cpp
   window_calls.cpp
-  message_ids.cpp)
+  message_ids.cpp
+  message_origin.cpp)

@@ -45,6 +45,16 @@ class WindowHost {
   // does; a call that arrives after the window is gone returns 0.
   virtual LRESULT Deliver(UINT message, WPARAM wparam, LPARAM lparam) = 0;
 
+  // The same for a message that another process posted or sent (the window
+  // registry's service): the host handles it inside an
+  // OtherProcessMessageScope (platform/os/message_origin.h).
+  virtual bool PostFromOtherProcess(UINT message, WPARAM wparam, LPARAM lparam) {
+    return Post(message, wparam, lparam);
+  }
+  virtual LRESULT DeliverFromOtherProcess(UINT message, WPARAM wparam, LPARAM lparam) {
+    return Deliver(message, wparam, lparam);
+  }
+
   // The window-state calls, with the threads of Deliver.
   // GetWindowLongW / SetWindowLongW for GWL_STYLE and GWL_EXSTYLE; Set
   // returns the previous value.

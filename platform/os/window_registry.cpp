@@ -239,7 +239,7 @@ class WindowService {
         return;
       }
       case wire::Kind::kPost:
-        reply.result = host->Post(request.message, request.wparam, request.lparam);
+        reply.result = host->PostFromOtherProcess(request.message, request.wparam, request.lparam);
         if (!reply.result) reply.error = ERROR_INVALID_WINDOW_HANDLE;
         Reply(connection.get(), reply);
         return;
@@ -247,7 +247,7 @@ class WindowService {
         // The host may wait for its UI thread: the service goes on meanwhile.
         std::thread([connection = std::move(connection), host, request]() {
           wire::Reply answer;
-          answer.result = RunOnHost(*host, request);
+          answer.result = RunOnHost(*host, request, true);
           Reply(connection.get(), answer);
         }).detach();
         return;
@@ -438,12 +438,14 @@ HWND HandleOf(const wire::WindowRef& ref) {
   return ProxyOf(window);
 }
 
-LRESULT RunOnHost(WindowHost& host, const wire::Request& request) {
+LRESULT RunOnHost(WindowHost& host, const wire::Request& request, bool from_other_process) {
   switch (request.kind) {
     case wire::Kind::kPost:
-      return host.Post(request.message, request.wparam, request.lparam);
+      return from_other_process ? host.PostFromOtherProcess(request.message, request.wparam, request.lparam)
+                                : host.Post(request.message, request.wparam, request.lparam);
     case wire::Kind::kSend:
-      return host.Deliver(request.message, request.wparam, request.lparam);
+      return from_other_process ? host.DeliverFromOtherProcess(request.message, request.wparam, request.lparam)
+                                : host.Deliver(request.message, request.wparam, request.lparam);
     case wire::Kind::kGetLong:
       return host.GetLong(request.number);
     case wire::Kind::kSetLong:

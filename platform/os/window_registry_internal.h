@@ -50,6 +50,6 @@ bool CallRemoteWindow(const RemoteWindow& window, const wire::Request& request, 
 
 // What a host answers to a request (the service thread's and the local
 // calls' common dispatch).
-LRESULT RunOnHost(WindowHost& host, const wire::Request& request);
+LRESULT RunOnHost(WindowHost& host, const wire::Request& request, bool from_other_process = false);
 
 }  // namespace os

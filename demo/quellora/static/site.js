@@ -288,6 +288,7 @@
     setState(progress.softid, progress.state, progress.progress);
   };
   window.RefreshIndex = function () {
+    window.Site.refreshCount += 1;
     readInstalled();
   };
 
@@ -411,6 +412,8 @@
       });
     },
     call: call,
-    toast: toast
+    toast: toast,
+    // How often the program asked this page to refresh its installed state.
+    refreshCount: 0
   };
 })();

@@ -15,6 +15,7 @@
 #include "platform/ui/gtk/key_codes.h"
 #include "platform/ui/gtk/native_editor.h"
 #include "platform/ui/nim_comp/shadow_wnd_base.h"
+#include "platform/ui/window/icon.h"
 #include "platform/ui/window/win_api.h"
 #include "platform/ui/window/window.h"
 
@@ -34,6 +35,25 @@ std::map<HWND, GtkBackend*>& Backends() {
 
 LPARAM PackPoint(int x, int y) { return MAKELPARAM(x, y); }
 
+// An icon's picture at its size; null (logged) when it does not decode.
+GdkPixbuf* DecodeIcon(const HICON__& icon) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  gdk_pixbuf_loader_set_size(loader, icon.width, icon.height);
+  GError* error = nullptr;
+  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon.bytes.data()), icon.bytes.size(),
+                                    &error) &&
+            gdk_pixbuf_loader_close(loader, &error);
+  GdkPixbuf* picture = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (picture) g_object_ref(picture);
+  if (!ok) {
+    logkit::Warn("window icon: the picture does not decode: {}", error ? error->message : "");
+    g_clear_error(&error);
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return picture;
+}
+
 class GtkBackend : public ui::WindowBackend {
  public:
   explicit GtkBackend(ui::Window* window) : window_(window), hwnd_(window->GetHWND()) {
@@ -50,6 +70,14 @@ class GtkBackend : public ui::WindowBackend {
       }
     }
     if (GtkWidget* owner = GtkWindowOf(window->GetOwner())) gtk_window_set_transient_for(gw, GTK_WINDOW(owner));
+    // The window class is the display's WM_CLASS (name and class), as a
+    // desktop finds and groups the program's windows by it.
+    std::string class_name = os::Utf16ToUtf8(window->RegistryClassName());
+    if (!class_name.empty()) {
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gtk_window_set_wmclass(gw, class_name.c_str(), class_name.c_str());
+      G_GNUC_END_IGNORE_DEPRECATIONS
+    }
     gtk_widget_add_events(widget_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                        GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
                                        GDK_ENTER_NOTIFY_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
@@ -111,6 +139,13 @@ class GtkBackend : public ui::WindowBackend {
     UpdateInputShape(rect);
     PlaceShadow(rect);
     gtk_widget_queue_draw(widget_);
+  }
+
+  void SetIcon(HICON icon) override {
+    if (!widget_) return;
+    GdkPixbuf* picture = icon ? DecodeIcon(*icon) : nullptr;
+    gtk_window_set_icon(GTK_WINDOW(widget_), picture);
+    if (picture) g_object_unref(picture);
   }
 
   void SetTitle(const std::u16string& title) override {

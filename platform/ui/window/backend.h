@@ -34,6 +34,8 @@ class WindowBackend {
   virtual bool TakesKey(Control* /*focus*/, UINT /*msg*/, WPARAM /*key*/) { return false; }
   // The window became the foreground window.
   virtual void Raise() {}
+  // The window's icon (WM_SETICON): the big one when set, else the small one.
+  virtual void SetIcon(HICON /*icon*/) {}
   // Pop-ups (menus): every pointer press comes to this window, also outside it.
   virtual void GrabPointer(bool /*grab*/) {}
 };

@@ -343,6 +343,7 @@ LRESULT Window::DefaultProcessing(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
     case WM_SETICON: {
       HICON old = wParam == ICON_BIG ? icon_big_ : icon_small_;
       (wParam == ICON_BIG ? icon_big_ : icon_small_) = reinterpret_cast<HICON>(lParam);
+      if (backend_) backend_->SetIcon(icon_big_ ? icon_big_ : icon_small_);
       return reinterpret_cast<LRESULT>(old);
     }
     default:

@@ -7,6 +7,7 @@
 
 #include "platform/log/log.h"
 #include "platform/os/last_error.h"
+#include "platform/os/message_origin.h"
 #include "platform/os/window_host.h"
 #include "platform/ui/base/framework_thread.h"
 #include "platform/ui/core/values.h"
@@ -56,6 +57,25 @@ class KitWindowHost : public os::WindowHost {
 
   LRESULT Deliver(UINT message, WPARAM wparam, LPARAM lparam) override {
     return Call([message, wparam, lparam](Window* window) { return window->Dispatch(message, wparam, lparam); });
+  }
+
+  bool PostFromOtherProcess(UINT message, WPARAM wparam, LPARAM lparam) override {
+    HWND hwnd = hwnd_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!loop_) return false;
+    return loop_->PostTask([hwnd, message, wparam, lparam] {
+      if (Window* window = WindowRegistry::Find(hwnd)) {
+        os::OtherProcessMessageScope from_other_process;
+        window->Dispatch(message, wparam, lparam);
+      }
+    });
+  }
+
+  LRESULT DeliverFromOtherProcess(UINT message, WPARAM wparam, LPARAM lparam) override {
+    return Call([message, wparam, lparam](Window* window) {
+      os::OtherProcessMessageScope from_other_process;
+      return window->Dispatch(message, wparam, lparam);
+    });
   }
 
   LONG GetLong(int index) override {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/os/message_origin.h"
 #include "platform/os/window_calls.h"
 #include "platform/os/window_host.h"
 
@@ -61,6 +63,29 @@ class FakeWindowHost : public os::WindowHost {
       return static_cast<LRESULT>(message + wparam * 10 + lparam * 100);
     });
   }
+  // What another process posts or sends is handled inside the layer's mark,
+  // which the handler takes once: counted in `from_other_process`.
+  bool PostFromOtherProcess(UINT message, WPARAM wparam, LPARAM lparam) override {
+    Queue([=, this] {
+      os::OtherProcessMessageScope from_other_process_scope;
+      CountMark();
+      Handled(fmt::format("post {} {} {}", message, wparam, lparam), message, wparam, lparam);
+      return 0;
+    });
+    return true;
+  }
+  LRESULT DeliverFromOtherProcess(UINT message, WPARAM wparam, LPARAM lparam) override {
+    return RunHere([=, this] {
+      os::OtherProcessMessageScope from_other_process_scope;
+      CountMark();
+      Handled(fmt::format("send {} {} {}", message, wparam, lparam), message, wparam, lparam);
+      return static_cast<LRESULT>(message + wparam * 10 + lparam * 100);
+    });
+  }
+  // Messages handled with the mark; and whether it could be taken twice.
+  std::atomic<int> from_other_process{0};
+  std::atomic<bool> marked_twice{false};
+
   LONG GetLong(int index) override {
     return static_cast<LONG>(RunHere([=, this] { return index == GWL_EXSTYLE ? ex_style_ : 0; }));
   }
@@ -95,6 +120,11 @@ class FakeWindowHost : public os::WindowHost {
 
  private:
   using Task = std::function<LRESULT()>;
+
+  void CountMark() {
+    if (os::TakeOtherProcessMark()) ++from_other_process;
+    if (os::TakeOtherProcessMark()) marked_twice = true;
+  }
 
   void Handled(const std::string& line, UINT message, WPARAM wparam, LPARAM lparam) {
     log_(line);

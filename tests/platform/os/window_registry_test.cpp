@@ -155,6 +155,7 @@ TEST_F(WindowRegistry, MessagesBetweenWindowsOfThisProcessAndFromAnotherOne) {
   EXPECT_EQ(SendMessageW(download.handle, WM_USER + 109, 1, 2), WM_USER + 109 + 10 + 200);
   EXPECT_TRUE(PostMessageW(download.handle, WM_USER + 109, 3, 0));
   EXPECT_TRUE(download.lines.WaitFor("post 1133 3 0"));
+  EXPECT_EQ(download.host->from_other_process, 0);
 
   // Another process sends to it: the host runs it while the sender waits.
   ChildProcess sender(HelperArgs({"find-send", "Download", "Download", "1152", "2", "0"}),
@@ -162,6 +163,9 @@ TEST_F(WindowRegistry, MessagesBetweenWindowsOfThisProcessAndFromAnotherOne) {
   EXPECT_EQ(sender.ReadLine(), "found");
   EXPECT_EQ(sender.ReadLine(), "result 1172");
   EXPECT_TRUE(download.lines.WaitFor("send 1152 2 0"));
+  // The host knows it came from another process (a pointer would be meaningless).
+  EXPECT_EQ(download.host->from_other_process, 1);
+  EXPECT_FALSE(download.host->marked_twice);
 
   // A window that is not top-level is reached by handle only.
   LocalWindow child(u"Child", u"c", false);
