@@ -29,9 +29,14 @@ struct Progress {
 class TaskTest : public DownloadTest {
  protected:
   void SetUp() override {
-    DownloadTest::SetUp();
+    // A program folder of the test's own with the real commands installers
+    // use (reg) and the prefix's stand-ins (MsiExec.exe), in place before the
+    // prefix is first laid out.
     std::filesystem::create_directories(prefix_ / "P");
+    std::filesystem::create_symlink(OM_PROGRAM_DIR "/reg", prefix_ / "P/reg");
+    std::filesystem::create_directory_symlink(OM_PROGRAM_DIR "/stand-ins", prefix_ / "P/stand-ins");
     os::OverrideSetting("program_dir", prefix_ / "P");
+    DownloadTest::SetUp();
     SettingsFile::SetPath(u"C:\\P\\data\\settingdata.ini");
     manager_ = std::make_unique<CDownLoadTaskMgr>(kListFile);
     manager_->SetNotifyWindow(window_.hwnd());
