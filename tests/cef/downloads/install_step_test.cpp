@@ -26,7 +26,7 @@ class InstallStepTest : public testsupport::TaskTest {
   std::u16string Value(const std::u16string& key, const char16_t* name) {
     HKEY handle = nullptr;
     std::u16string text;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &handle) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &handle) != ERROR_SUCCESS)
       return u"<no key>";
     QueryRegStringValue(handle, name, text);
     RegCloseKey(handle);
@@ -48,6 +48,8 @@ TEST_F(InstallStepTest, ADemoInstallerInstallsRegistersAndItsUninstallerLeavesOn
   EXPECT_EQ(Value(key, u"DisplayIcon"), u"C:\\Program Files\\Lumen Text Editor\\lumentext.exe");
   EXPECT_EQ(Value(key, u"InstallDate").size(), 8u);
   EXPECT_TRUE(fs::exists(prefix_ / "Program Files/Lumen Text Editor/lumentext.exe"));
+  EXPECT_TRUE(fs::exists(os::HostPath(u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\墨光文本编辑器\\墨光文本编辑器.lnk")
+                             .value_or("")));
   auto finished = manager_->CopyFinishedList();
   ASSERT_EQ(finished.size(), 1u);
   EXPECT_EQ(finished[0].state, 3);

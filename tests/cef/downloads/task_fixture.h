@@ -30,10 +30,11 @@ class TaskTest : public DownloadTest {
  protected:
   void SetUp() override {
     // A program folder of the test's own with the real commands installers
-    // use (reg) and the prefix's stand-ins (MsiExec.exe), in place before the
+    // use (reg, shortcut) and the prefix's stand-ins (MsiExec.exe), in place before the
     // prefix is first laid out.
     std::filesystem::create_directories(prefix_ / "P");
     std::filesystem::create_symlink(OM_PROGRAM_DIR "/reg", prefix_ / "P/reg");
+    std::filesystem::create_symlink(OM_PROGRAM_DIR "/shortcut", prefix_ / "P/shortcut");
     std::filesystem::create_directory_symlink(OM_PROGRAM_DIR "/stand-ins", prefix_ / "P/stand-ins");
     os::OverrideSetting("program_dir", prefix_ / "P");
     DownloadTest::SetUp();
