@@ -7,7 +7,7 @@
 #include "cef/downloads/download_task.h"
 #include "cef/downloads/download_task_json.h"
 #include "cef/downloads/icon_cache.h"
-#include "cef/downloads/installed_scan.h"
+#include "cef/installed/install_ravuzuz.h"
 #include "foundation/path_utils.h"
 #include "platform/log/log.h"
 #include "platform/os/fileapi.h"
@@ -148,7 +148,7 @@ bool CDownLoadTaskMgr::UpdateState(const std::u16string& progress_json, std::uin
     }
     if (state == kTaskIdle || state == kTaskInstalled || state == kTaskFailed) PostCountLocked();
   }
-  if (state == kTaskInstalled) RequestInstalledScan();
+  if (state == kTaskInstalled) CInstallRavuZuz::GetInstance()->RequestScan();
   if (finished_changed) SaveTaskList();
   return true;
 }

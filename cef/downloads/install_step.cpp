@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cef/downloads/download_task.h"
-#include "cef/downloads/installed_scan.h"
+#include "cef/installed/install_ravuzuz.h"
 #include "foundation/path_utils.h"
 #include "foundation/process_runner.h"
 #include "foundation/registry_utils.h"
@@ -105,5 +105,5 @@ void CDownLoadTask::Install(const std::u16string& param, PvJsonEx::Handle reg_ke
   }
   logkit::Info("安装程序成功：{}", LogName());
   Report(0, 1, u"install_success");
-  PostProgress(3, 0, RescanAndGetMainFilePath(softid_));
+  PostProgress(3, 0, CInstallRavuZuz::GetInstance()->RescanAndGetFilePath(softid_));
 }

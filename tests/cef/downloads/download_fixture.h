@@ -51,8 +51,17 @@ class DownloadTest : public ::testing::Test {
   std::u16string WUrl(const std::string& path) const { return os::Utf8ToUtf16(Url(path)); }
   void Serve(const std::string& path, const std::string& bytes) { WriteHostFile(site_ / path, bytes); }
 
+  // The demo catalogue's programs, so that a scan after an install matches
+  // them and finds their main files.
+  static bool SeedSite(const TempDir& site) {
+    WriteHostFile(site / "catalogue/softwares.json",
+                  CatalogueServer::ReadText(OM_SOURCE_DIR "/demo/catalogue/softwares.json"));
+    return true;
+  }
+
   TempPrefix prefix_;
   TempDir site_;
+  bool seeded_ = SeedSite(site_);
   CatalogueServer server_{{"--demo", site_.path(), "--no-ini"}};
   RecordingWindow window_;
 };

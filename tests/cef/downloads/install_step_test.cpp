@@ -39,6 +39,7 @@ TEST_F(InstallStepTest, ADemoInstallerInstallsRegistersAndItsUninstallerLeavesOn
   ASSERT_TRUE(manager_->AddTask(Task(1001, Url("/installers/LumenText_setup.exe"), "LumenText_setup.exe", Reg(kLumenKey))));
   ASSERT_TRUE(WaitForState(1001, 3));
   EXPECT_EQ(States(1001), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(progress_.back().file_path, "C:\\\\Program Files\\\\Lumen Text Editor\\\\lumentext.exe");
   EXPECT_EQ(ReportMessages(3), (std::vector<std::string>{"", "download_success", "install_success"}));
   const std::u16string key = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\LumenText";
   EXPECT_EQ(Value(key, u"DisplayName"), u"Lumen Text Editor");
