@@ -58,7 +58,7 @@ TEST_F(DownloadTaskTest, ACompleteFileIsUsedAgainButAShortOneIsNot) {
   testsupport::WriteHostFile(DownloadFolder() + "/p.zip", bytes + "old tail");
   ASSERT_TRUE(manager_->AddTask(Task(22, Url("/pkg/p.zip"), "p.zip")));
   ASSERT_TRUE(WaitUntil([&] { return ReportMessages().size() == 3; }));
-  EXPECT_EQ(ReportMessages().back(), "download_success");
+  EXPECT_EQ(ReportMessages(), (std::vector<std::string>{"", "", "download_success"}));
   EXPECT_EQ(testsupport::ReadHostFile(DownloadFolder() + "/p.zip"), bytes);
 }
 
@@ -67,7 +67,7 @@ TEST_F(DownloadTaskTest, AMissingPackageFailsAfterThreeProbes) {
   ASSERT_TRUE(WaitForState(23, 6));
   EXPECT_EQ(States(23), (std::vector<int>{1, 6}));
   EXPECT_EQ(failed_, (std::vector<int>{23}));
-  EXPECT_EQ(ReportMessages(2).back(), "download_error_getfilesize_fail");
+  EXPECT_TRUE(Reported("download_error_getfilesize_fail", 2));
   auto running = manager_->CopyRunningList();
   ASSERT_EQ(running.size(), 1u);
   EXPECT_EQ(running[0].state, 6);
@@ -82,7 +82,7 @@ TEST_F(DownloadTaskTest, AMissingPackageFailsAfterThreeProbes) {
 TEST_F(DownloadTaskTest, PlainHttpIsRefused) {
   ASSERT_TRUE(manager_->AddTask(Task(24, "http://127.0.0.1:" + std::to_string(server_.port()) + "/a.exe", "a.exe")));
   ASSERT_TRUE(WaitForState(24, 6));
-  EXPECT_EQ(ReportMessages(2).back(), "download_fail code:1");
+  EXPECT_TRUE(Reported("download_fail code:1", 2));
   EXPECT_FALSE(fs::exists(DownloadFolder() + "/a.exe"));
 }
 
@@ -90,12 +90,12 @@ TEST_F(DownloadTaskTest, ADroppedConnectionIsRetriedFromTheStart) {
   ASSERT_TRUE(manager_->AddTask(Task(25, Url("/_test/drop?size=400000&after=150000&times=2&key=k25"), "d.zip")));
   ASSERT_TRUE(WaitForState(25, 0));
   EXPECT_EQ(testsupport::ReadHostFile(DownloadFolder() + "/d.zip"), PatternBytes(400000));
-  EXPECT_EQ(ReportMessages(2).back(), "download_success");
+  EXPECT_TRUE(Reported("download_success", 2));
 
   // Dropped every time: three attempts, then the failure with libcurl's code.
   ASSERT_TRUE(manager_->AddTask(Task(26, Url("/_test/drop?size=400000&after=150000"), "e.zip")));
   ASSERT_TRUE(WaitForState(26, 6));
-  EXPECT_EQ(ReportMessages(4).back(), "download_fail code:18");
+  EXPECT_TRUE(Reported("download_fail code:18", 4));
   EXPECT_EQ(failed_, (std::vector<int>{26}));
 }
 
@@ -111,7 +111,7 @@ TEST_F(DownloadTaskTest, DeletingARunningTaskStopsItAtItsNextProgress) {
   Pump();
   EXPECT_EQ(progress_.back().state, 0);
   EXPECT_TRUE(failed_.empty());  // the page was told "idle", nothing more
-  EXPECT_EQ(ReportMessages(2).back(), "download_fail code:42");
+  EXPECT_TRUE(Reported("download_fail code:42", 2));
   EXPECT_TRUE(manager_->CopyRunningList().empty());
   EXPECT_TRUE(manager_->CopyFinishedList().empty());
   // Percent and speed rose in steps of at least one.

@@ -94,7 +94,7 @@ TEST_F(InstallStepTest, AFailingInstallerOfAnInstalledProgramIsAFailure) {
   ASSERT_TRUE(manager_->AddTask(Task(51, Url("/installers/broken.exe"), "broken.exe", reg)));
   ASSERT_TRUE(WaitForState(51, 0));
   EXPECT_EQ(States(51), (std::vector<int>{1, 2, 0}));
-  EXPECT_EQ(ReportMessages(3).back(), "install_fail");
+  EXPECT_TRUE(Reported("install_fail", 3));
 
   // The same key after an installer that succeeded counts.
   Serve("installers/fine.exe", "#!/bin/sh\nexit 0\n");
@@ -117,7 +117,7 @@ TEST_F(InstallStepTest, AnInstallerThatRegistersNoListedKeyIsAFailure) {
   Serve("installers/gone.exe", "#!/bin/sh\nexit 0\n");
   ASSERT_TRUE(manager_->AddTask(Task(53, Url("/installers/gone.exe"), "gone.exe", Reg("HKEY_CURRENT_USER\\\\Software\\\\None"))));
   ASSERT_TRUE(WaitForState(53, 0));
-  EXPECT_EQ(ReportMessages(3).back(), "install_fail");
+  EXPECT_TRUE(Reported("install_fail", 3));
 }
 
 }  // namespace

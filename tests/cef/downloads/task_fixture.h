@@ -3,6 +3,7 @@
 // goes back into the manager's lists, as the hub hands it over.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,7 +103,9 @@ class TaskTest : public DownloadTest {
       if (p.softid == softid && (states.empty() || states.back() != p.state)) states.push_back(p.state);
     return states;
   }
-  // The "msg" of every download report the server got, in arrival order.
+  // The "msg" of every download report the server got, sorted: reports are
+  // sent without waiting, each on a thread of its own, so they may arrive in
+  // any order.
   std::vector<std::string> ReportMessages(std::size_t at_least = 0) {
     std::vector<std::string> messages;
     WaitUntil([&] {
@@ -115,7 +118,14 @@ class TaskTest : public DownloadTest {
       }
       return messages.size() >= at_least;
     }, std::chrono::seconds(at_least ? 30 : 0));
+    std::sort(messages.begin(), messages.end());
     return messages;
+  }
+
+  // True once the server got a report with `msg`, among at least `count`.
+  bool Reported(const std::string& msg, std::size_t count) {
+    std::vector<std::string> messages = ReportMessages(count);
+    return std::find(messages.begin(), messages.end(), msg) != messages.end();
   }
 
   std::unique_ptr<CDownLoadTaskMgr> manager_;
