@@ -74,11 +74,12 @@ bool RunProcess(const std::u16string& path, const std::u16string& parameters, un
 }
 
 bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& parameters, PvJsonEx::Handle reg_keys,
-                          const std::function<bool(const std::u16string&)>& key_exists) {
+                          const std::function<bool(const std::u16string&)>& key_exists, DWORD* exit_code) {
   PROCESS_INFORMATION info;
   if (!Start(path, parameters, info)) return false;
   if (WaitForSingleObject(info.hThread, kInstallerWaitMs) == WAIT_TIMEOUT)
     logkit::Warn("installer \"{}\" still runs after {} ms", os::Utf16ToUtf8(path), kInstallerWaitMs);
+  if (exit_code && !GetExitCodeProcess(info.hProcess, exit_code)) *exit_code = STILL_ACTIVE;
 
   if (reg_keys.GetType() == PvJsonEx::TypeArray) {
     std::size_t count = reg_keys.Size();

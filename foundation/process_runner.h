@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/PvJsonEx.h"
+#include "platform/os/win_types.h"
 
 // Starts `"<path>" <parameters>` (the parameters unchanged, so empty ones
 // leave a trailing blank). With a wait time (ms), waits that long for the
@@ -22,9 +23,10 @@ bool RunProcess(const std::u16string& path, const std::u16string& parameters, un
 // the bound is logged. True when the installer was started.
 bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& parameters, PvJsonEx::Handle reg_keys);
 // The same with the key test given (the form above uses RegKeyExists of
-// foundation/registry_utils.h).
+// foundation/registry_utils.h). `exit_code`, when given, gets the installer's
+// exit code, STILL_ACTIVE (259) when it still ran after the wait.
 bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& parameters, PvJsonEx::Handle reg_keys,
-                          const std::function<bool(const std::u16string&)>& key_exists);
+                          const std::function<bool(const std::u16string&)>& key_exists, DWORD* exit_code = nullptr);
 
 // Asks the shell to open "explorer.exe" with `/select, "<path>"` ('/' turned
 // into '\'); the prefix's explorer.exe shows the item in the desktop's file

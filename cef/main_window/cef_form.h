@@ -163,7 +163,7 @@ class CefForm : public nim_comp::ShadowWndBase {
  public:
   // ===== cef_form_hub.cpp: the window message hub =====
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
-  void OnDownloadProgress(WPARAM wparam);
+  void OnDownloadProgress(WPARAM wparam, LPARAM lparam);
   bool CallRefreshSoftState(const std::u16string& json);
   bool UpdateDownloadRing(const std::u16string& json);
   void ShowDownloadCount(int count);
@@ -194,9 +194,10 @@ class CefForm : public nim_comp::ShadowWndBase {
   // manager's notify window and stored list.
   static void StartIconWorker(HWND window);
   static void StartDownloadManager(HWND window);
-  // A progress JSON after the page and the ring have it: the task lists,
-  // then the download manager window when it is open.
-  void HandProgressToDownloads(const std::u16string& json);
+  // A progress JSON after the page and the ring have it: the task lists
+  // (the entry of the task that sent it: the message's lParam), then the
+  // download manager window when it is open.
+  void HandProgressToDownloads(const std::u16string& json, std::uint64_t task_serial);
   // UM_DELETE_DOWNLOAD's work on the task lists and the download window.
   void RemoveDownloadTask(int softid);
   // UM_RETRY_DOWNLOAD: the whole retry (calls OnDeleteDownload).
@@ -216,7 +217,9 @@ class CefForm : public nim_comp::ShadowWndBase {
   CppFunction CancelInstallNative();
 
  private:
-  // (members of the downloads)
+  void NativeDownloadFile(const std::string& params, CppReplyCallback reply);
+  void NativeGetSoftState(const std::string& params, CppReplyCallback reply);
+  void NativeCancelInstall(const std::string& params, CppReplyCallback reply);
 
  public:
   // ===== cef_form_updates.cpp: update list and badge (owner: installed) =====

@@ -68,7 +68,7 @@ LRESULT CefForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       ClosePopupsOnKillFocus();
       break;
     case UM_DOWNLOAD_PROGRESS:
-      OnDownloadProgress(wparam);
+      OnDownloadProgress(wparam, lparam);
       return 1;
     case WM_KEYDOWN:
       if (wparam != VK_RETURN) break;
@@ -161,7 +161,7 @@ LRESULT CefForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   return nim_comp::ShadowWndBase::HandleMessage(message, wparam, lparam);
 }
 
-void CefForm::OnDownloadProgress(WPARAM wparam) {
+void CefForm::OnDownloadProgress(WPARAM wparam, LPARAM lparam) {
   if (wparam == 0) return;
   // The sender allocated the text; it is ours now.
   std::unique_ptr<std::u16string> owned(reinterpret_cast<std::u16string*>(wparam));
@@ -169,7 +169,7 @@ void CefForm::OnDownloadProgress(WPARAM wparam) {
   owned.reset();
   CallRefreshSoftState(json);
   UpdateDownloadRing(json);
-  HandProgressToDownloads(json);
+  HandProgressToDownloads(json, static_cast<std::uint64_t>(lparam));
 }
 
 bool CefForm::CallRefreshSoftState(const std::u16string& json) {

@@ -102,6 +102,15 @@ BOOL RemoveDirectoryW(LPCWSTR path);
 // not share deletion.
 BOOL DeleteFileW(LPCWSTR name);
 
+// Renaming a file within its volume. Without MOVEFILE_REPLACE_EXISTING an
+// existing target is 183; with it a file target is replaced in one step (a
+// folder target is 5). 5 for a read-only target, 32 while an open of the
+// source or the target does not share deletion.
+#ifndef MOVEFILE_REPLACE_EXISTING
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#endif
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
+
 // Enumerating: a folder and a pattern ('*' and '?', ignoring case; the
 // program passes "*"). Entries come in NTFS order: "." and ".." first (except
 // at a drive root), then the names sorted by their upper-case form. 2 when

@@ -101,3 +101,24 @@ BOOL DeleteFileW(LPCWSTR name) {
     return Fail("DeleteFileW", View(name), os::FileErrorFromErrno(errno, *host));
   return TRUE;
 }
+
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
+  auto from = os::HostPathOrError(View(existing));
+  if (!from) return Fail("MoveFileExW", View(existing), ERROR_PATH_NOT_FOUND);
+  auto to = os::HostPathOrError(View(target));
+  if (!to) return Fail("MoveFileExW", View(target), ERROR_PATH_NOT_FOUND);
+  struct stat source;
+  if (::lstat(from->c_str(), &source) != 0)
+    return Fail("MoveFileExW", View(existing), os::FileErrorFromErrno(errno, *from));
+  if (!os::DeletionAllowed(*from)) return Fail("MoveFileExW", View(existing), ERROR_SHARING_VIOLATION);
+  struct stat st;
+  if (::lstat(to->c_str(), &st) == 0) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail("MoveFileExW", View(target), ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)))
+      return Fail("MoveFileExW", View(target), ERROR_ACCESS_DENIED);
+    if (!os::DeletionAllowed(*to)) return Fail("MoveFileExW", View(target), ERROR_SHARING_VIOLATION);
+  }
+  if (::rename(from->c_str(), to->c_str()) != 0)
+    return Fail("MoveFileExW", View(existing), os::FileErrorFromErrno(errno, *from));
+  return TRUE;
+}

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/os/module_file.h"
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
@@ -21,6 +22,8 @@ std::vector<std::string> HostChildEnvironment() {
   }
   block[SettingEnvName("prefix")] = PrefixDir();
   block[SettingEnvName("user_name")] = Utf16ToUtf8(WindowsUserName());
+  // Installers find the program folder's commands (reg, shortcut) through it.
+  block[SettingEnvName("program_dir")] = ProgramHostDir();
   for (const auto& [name, value] : SettingOverrides()) block[SettingEnvName(name)] = value;
   std::vector<std::string> out;
   out.reserve(block.size());

@@ -63,6 +63,14 @@ TEST_F(ProcessRunner, InstallerWithoutKeysIsWaitedForUntilItsChildEnds) {
   EXPECT_TRUE(fs::exists(prefix_ / "child-done"));
 }
 
+TEST_F(ProcessRunner, TellsTheInstallersExitCode) {
+  WriteScript(prefix_ / "dl/setup.exe", "exit 3");
+  DWORD code = 0;
+  EXPECT_TRUE(RunInstallerAndCheck(u"C:\\dl\\setup.exe", u"", PvJsonEx::InvalidHandle(),
+                                   [](const std::u16string&) { return false; }, &code));
+  EXPECT_EQ(code, 3u);
+}
+
 TEST_F(ProcessRunner, AListedKeyEndsTheWaitWithoutTheChildren) {
   WriteInstaller("sleep 30");
   PvJsonEx::Document keys;

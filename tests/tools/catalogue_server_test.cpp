@@ -1,6 +1,7 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "foundation/base64.h"
@@ -123,6 +124,47 @@ TEST_F(SignedApiChecks, ServesTheDemoFolder) {
   auto missing = client_.Get("/no/such/file.html");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
+}
+
+}  // namespace
+
+namespace {
+
+// Static files are streamed; HEAD tells the length; nothing outside the demo
+// folder is served.
+TEST(CatalogueServerFiles, StreamsFilesAndAnswersHeadWithTheirLength) {
+  testsupport::TempDir site;
+  std::filesystem::create_directories(site / "installers");
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 253);
+  std::ofstream(site / "installers/big.exe", std::ios::binary) << big;
+  std::ofstream(site / "index.html") << "<!DOCTYPE html>home";
+  std::ofstream(site.path() + "/../secret-" + std::filesystem::path(site.path()).filename().string()) << "secret";
+  CatalogueServer server({"--no-ini", "--demo", site.path()});
+  ASSERT_TRUE(server.running());
+  httplib::SSLClient client("127.0.0.1", server.port());
+  client.set_ca_cert_path(server.ca_file().c_str());
+
+  auto head = client.Head("/installers/big.exe");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(big.size()));
+  EXPECT_TRUE(head->body.empty());
+  auto file = client.Get("/installers/big.exe");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->get_header_value("Content-Type"), "application/octet-stream");
+  EXPECT_TRUE(file->body == big);
+  auto page = client.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body, "<!DOCTYPE html>home");
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  std::string escape = "/../secret-" + std::filesystem::path(site.path()).filename().string();
+  for (const std::string& path : {escape, std::string("/installers/%2e%2e/%2e%2e") + escape, std::string("/installers")}) {
+    auto refused = client.Get(path);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404) << path;
+  }
+  std::filesystem::remove(site.path() + escape);
 }
 
 }  // namespace

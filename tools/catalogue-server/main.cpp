@@ -17,6 +17,7 @@ namespace {
 void RegisterAllRoutes(httplib::Server& server, ServerContext& context) {
   RegisterSignedApiRoutes(server, context);
   RegisterTestSupportRoutes(server, context);
+  RegisterDownloadTestRoutes(server, context);
   RegisterSoftInfoRoutes(server, context);
   RegisterSoftSearchRoutes(server, context);
   RegisterSoftErrorReportRoutes(server, context);
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
     logkit::Error("catalogue-server: the TLS set-up failed");
     return 1;
   }
+  // Each connection holds a thread while it lasts: a browser's keep-alive
+  // connections and several large downloads at once must not starve the rest.
+  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   RegisterAllRoutes(server, context);
 
   int port = context.options.port;

@@ -14,6 +14,9 @@ void RegisterSignedApiRoutes(httplib::Server& server, ServerContext& context);
 // Endpoints for tests of the HTTP client: /_test/status/<code>,
 // /_test/redirect/<hops>, /_test/echo (POST).
 void RegisterTestSupportRoutes(httplib::Server& server, ServerContext& context);
+// Downloads for tests of the download tasks: /_test/file, /_test/drip (slow),
+// /_test/drop (a dropped connection), /_test/sized-redirect.
+void RegisterDownloadTestRoutes(httplib::Server& server, ServerContext& context);
 // The catalogue's JSON services on the demo catalogue, one file each:
 // /vantleDown/GetSoftInfo.jhtml, /vantleDown/GetSoftSearchItems.jhtml and
 // /vantleDown/reportTarnSoftError.jhtml.

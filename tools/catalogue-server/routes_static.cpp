@@ -1,10 +1,93 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <httplib.h>
+
+#include <map>
+#include <memory>
+#include <string>
 
 #include "platform/log/log.h"
 #include "tools/catalogue-server/routes.h"
 #include "tools/catalogue-server/server_context.h"
 
+namespace {
+
+// Large enough that a big installer costs few writes, small enough that many
+// downloads at once keep little in memory.
+constexpr std::size_t kChunk = 256 * 1024;
+
+std::string ContentType(const std::string& path) {
+  static const std::map<std::string, std::string> kTypes = {
+      {"html", "text/html; charset=utf-8"}, {"htm", "text/html; charset=utf-8"},
+      {"js", "text/javascript"},           {"css", "text/css"},
+      {"json", "application/json"},        {"txt", "text/plain; charset=utf-8"},
+      {"png", "image/png"},                {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},              {"gif", "image/gif"},
+      {"svg", "image/svg+xml"},            {"ico", "image/x-icon"},
+      {"webp", "image/webp"}};
+  std::size_t dot = path.find_last_of('.');
+  std::size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "application/octet-stream";
+  auto found = kTypes.find(path.substr(dot + 1));
+  return found == kTypes.end() ? "application/octet-stream" : found->second;
+}
+
+// The request path as a file below the demo folder; empty for a path that
+// would leave it (a ".." segment) or names no regular file. A folder serves
+// its index.html.
+std::string FileOfRequest(const std::string& root, const std::string& request_path) {
+  if (request_path.empty() || request_path[0] != '/') return {};
+  std::size_t start = 1;
+  while (start <= request_path.size()) {
+    std::size_t end = request_path.find('/', start);
+    if (end == std::string::npos) end = request_path.size();
+    if (request_path.compare(start, end - start, "..") == 0) return {};
+    start = end + 1;
+  }
+  std::string path = root + request_path;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (path.back() != '/') path += '/';
+    path += "index.html";
+  }
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return path;
+}
+
+}  // namespace
+
+// Files are streamed from disk in chunks as the client takes them, never read
+// whole first: a large installer starts at once and costs no more memory than
+// a small one, and HEAD answers the length without reading anything.
 void RegisterStaticRoutes(httplib::Server& server, ServerContext& context) {
-  if (!server.set_mount_point("/", context.options.demo_dir))
-    logkit::Warn("catalogue-server: the demo folder {} does not exist; no static files", context.options.demo_dir);
+  std::string root = context.options.demo_dir;
+  struct stat st;
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    logkit::Warn("catalogue-server: the demo folder {} does not exist; no static files", root);
+    return;
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  server.Get(R"(/.*)", [root](const httplib::Request& request, httplib::Response& response) {
+    std::string path = FileOfRequest(root, request.path);
+    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat file;
+    if (fd < 0 || ::fstat(fd, &file) != 0) {
+      if (fd >= 0) ::close(fd);
+      response.status = 404;
+      response.set_content("not found\n", "text/plain");
+      return;
+    }
+    auto descriptor = std::make_shared<int>(fd);
+    response.set_content_provider(
+        static_cast<std::size_t>(file.st_size), ContentType(path),
+        [descriptor](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          std::string buffer(std::min(length, kChunk), '\0');
+          ssize_t got = ::pread(*descriptor, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+          if (got <= 0) return false;
+          return sink.write(buffer.data(), static_cast<std::size_t>(got));
+        },
+        [descriptor](bool) { ::close(*descriptor); });
+  });
 }

@@ -1,4 +1,5 @@
 #include "platform/os/environment.h"
+#include "platform/os/module_file.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,7 @@ TEST(HostEnvironment, IsTheHostsPlusTheSettings) {
   EXPECT_TRUE(has("ORLENMARK_PREFIX=" + prefix.host()));
   EXPECT_TRUE(has("ORLENMARK_REGISTRY_DB=/tmp/x.db"));
   EXPECT_TRUE(has("ORLENMARK_TEST_MARK=kept"));
+  EXPECT_TRUE(has("ORLENMARK_PROGRAM_DIR=" + os::ProgramHostDir()));
   const char* host_path = std::getenv("PATH");
   ASSERT_NE(host_path, nullptr);
   EXPECT_TRUE(has(std::string("PATH=") + host_path));

@@ -209,6 +209,33 @@ TEST(DeleteFile, RefusesReadOnlyFilesFoldersAndOpenFiles) {
   EXPECT_FALSE(std::filesystem::exists(prefix / "dl/a.exe"));
 }
 
+TEST(MoveFile, RenamesAndReplacesOnlyWhenAsked) {
+  TempPrefix prefix;
+  ASSERT_TRUE(os::CreateFolderTree(u"C:\\dl\\sub"));
+  WriteBytes(prefix / "dl/new.tmp", "new");
+  WriteBytes(prefix / "dl/old.png", "old");
+  EXPECT_FALSE(MoveFileExW(u"C:\\dl\\new.tmp", u"C:\\dl\\old.png", 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(MoveFileExW(u"C:\\dl\\new.tmp", u"C:\\dl\\sub", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(MoveFileExW(u"C:\\dl\\none.tmp", u"C:\\dl\\x.png", 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  HANDLE h = Open(u"C:\\dl\\old.png", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_FALSE(MoveFileExW(u"C:\\dl\\new.tmp", u"C:\\DL\\OLD.PNG", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(h);
+
+  EXPECT_TRUE(MoveFileExW(u"C:\\dl\\new.tmp", u"C:\\DL\\OLD.PNG", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(std::filesystem::exists(prefix / "dl/new.tmp"));
+  std::ifstream in(prefix / "dl/old.png");
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "new");
+  EXPECT_TRUE(MoveFileExW(u"C:\\dl\\old.png", u"C:\\dl\\sub\\moved.png", 0));
+  EXPECT_TRUE(std::filesystem::exists(prefix / "dl/sub/moved.png"));
+}
+
 TEST(Attributes, FoldersFilesLinksAndMissingPaths) {
   TempPrefix prefix;
   ASSERT_TRUE(os::CreateFolderTree(u"C:\\P\\cef"));

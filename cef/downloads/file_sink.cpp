@@ -1,0 +1,63 @@
+#include "cef/downloads/file_sink.h"
+
+#include "platform/log/log.h"
+#include "platform/os/crt_files.h"
+#include "platform/os/text.h"
+
+namespace {
+
+// Large writes: a download of hundreds of megabytes should not cost a system
+// call per network packet.
+constexpr std::size_t kWriteBuffer = 1 << 20;
+
+}  // namespace
+
+CFileDownloadSink::CFileDownloadSink(std::u16string path) : path_(std::move(path)) {}
+
+CFileDownloadSink::~CFileDownloadSink() { Close(); }
+
+bool CFileDownloadSink::Open() {
+  Close();
+  failed_ = false;
+  written_ = 0;
+  file_ = wincrt::_wfopen(path_.c_str(), u"wb");
+  if (!file_) {
+    failed_ = true;
+    logkit::Error("download: cannot open {} for writing", os::Utf16ToUtf8(path_));
+    return false;
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, kWriteBuffer);
+  return true;
+}
+
+void CFileDownloadSink::Seek(long long position) {
+  if (file_) std::fseek(file_, static_cast<long>(position), SEEK_SET);
+}
+
+int CFileDownloadSink::Write(const void* data, std::size_t length) {
+  if (!file_) return -1;
+  if (length == 0) return 0;
+  if (std::fwrite(data, 1, length, file_) != length) {
+    failed_ = true;
+    logkit::Error("download: short write to {}", os::Utf16ToUtf8(path_));
+    return -1;
+  }
+  written_ += static_cast<long long>(length);
+  return static_cast<int>(length);
+}
+
+void CFileDownloadSink::Close() {
+  if (!file_) return;
+  if (std::fclose(file_) != 0) {
+    failed_ = true;
+    logkit::Error("download: closing {} lost data", os::Utf16ToUtf8(path_));
+  }
+  file_ = nullptr;
+}
+
+int CFileDownloadSink::OnProgress(int, double) { return 0; }
+
+int CDownLoadToMemFile::Write(const void* data, std::size_t length) {
+  if (bytes_ && data && length) bytes_->append(static_cast<const char*>(data), length);
+  return 0;
+}

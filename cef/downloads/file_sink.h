@@ -1,0 +1,53 @@
+// The file sink of a download: the bytes of a transfer go to one file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/curlWarper.h"
+
+// Open creates or truncates the file; every attempt of a transfer opens it
+// anew and so starts from byte 0. A file that cannot be opened, or a write
+// that does not take every byte, makes Write answer -1, which aborts the
+// transfer: data that was not written must never count as downloaded.
+// OnProgress goes on (0); subclasses watch the progress.
+class CFileDownloadSink : public IZuDownloadFile {
+ public:
+  explicit CFileDownloadSink(std::u16string path = {});
+  ~CFileDownloadSink() override;
+  CFileDownloadSink(const CFileDownloadSink&) = delete;
+  CFileDownloadSink& operator=(const CFileDownloadSink&) = delete;
+
+  bool Open() override;
+  void Seek(long long position) override;
+  int Write(const void* data, std::size_t length) override;
+  void Close() override;
+  int OnProgress(int reserved, double fraction) override;
+
+  const std::u16string& path() const { return path_; }
+  void set_path(std::u16string path) { path_ = std::move(path); }
+  // True when the last Open failed or a write or the close lost data.
+  bool failed() const { return failed_; }
+  long long written() const { return written_; }
+
+ private:
+  std::u16string path_;
+  FILE* file_ = nullptr;
+  bool failed_ = false;
+  long long written_ = 0;
+};
+
+// A sink that appends the bytes to a string the caller owns (small
+// configuration downloads); it never aborts a transfer.
+class CDownLoadToMemFile : public IZuDownloadFile {
+ public:
+  explicit CDownLoadToMemFile(std::string* bytes) : bytes_(bytes) {}
+  bool Open() override { return false; }
+  void Seek(long long) override {}
+  int Write(const void* data, std::size_t length) override;
+  void Close() override {}
+  int OnProgress(int, double) override { return 0; }
+
+ private:
+  std::string* bytes_;
+};
