@@ -253,19 +253,9 @@ bool CefForm::OnSelect(ui::EventArgs* args) {
 }
 
 void CefForm::ShowResidueCount(int count) {
-  ui::Control* badges[] = {FindControl(u"lbl_residual_count"), FindControl(u"lbl_residual_count1")};
-  ui::Control* dot = FindControl(u"lbl_residual_dot");
-  const bool shown = count > 0;
-  for (ui::Control* badge : badges) {
-    if (!badge) continue;
-    badge->SetVisible(shown);
-    if (!shown) continue;
-    const bool big = count >= 10;
-    badge->SetBkImage(big ? u"file='./skin/images/img_red_dot_big.png'" : u"file='./skin/images/img_red_dot.png'");
-    badge->SetFixedWidth(big ? 30 : 16);
-    badge->SetText(Text("{}", count));
-  }
-  if (dot) dot->SetVisible(shown);
+  for (const char16_t* name : {u"lbl_residual_count", u"lbl_residual_count1"})
+    ShowCountBadge(dynamic_cast<ui::Label*>(FindControl(name)), count);
+  if (ui::Control* dot = FindControl(u"lbl_residual_dot")) dot->SetVisible(count > 0);
 }
 
 void CefForm::ShowSoftTip(WPARAM wparam, LPARAM) {
