@@ -29,18 +29,24 @@ bool QueryRegStringValue(HKEY key, const char16_t* value_name, std::u16string& t
   return false;
 }
 
-bool RegKeyExists(const std::u16string& key_path) {
+bool SplitRootKeyPath(const std::u16string& key_path, HKEY& root, std::u16string& subkey) {
   const std::size_t slash = key_path.find(u'\\');
   if (slash == std::u16string::npos) return false;
   const std::u16string_view root_name = std::u16string_view(key_path).substr(0, slash);
-  HKEY root = nullptr;
   if (os::EqualsNoCase(root_name, u"HKEY_LOCAL_MACHINE"))
     root = HKEY_LOCAL_MACHINE;
   else if (os::EqualsNoCase(root_name, u"HKEY_CURRENT_USER"))
     root = HKEY_CURRENT_USER;
   else
     return false;
-  const std::u16string subkey = key_path.substr(slash + 1);
+  subkey = key_path.substr(slash + 1);
+  return true;
+}
+
+bool RegKeyExists(const std::u16string& key_path) {
+  HKEY root = nullptr;
+  std::u16string subkey;
+  if (!SplitRootKeyPath(key_path, root, subkey)) return false;
   for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ | view, &key) == ERROR_SUCCESS) {

@@ -10,6 +10,10 @@
 // or any other type.
 bool QueryRegStringValue(HKEY key, const char16_t* value_name, std::u16string& text);
 
+// Splits "HKEY_LOCAL_MACHINE\<subkey>" or "HKEY_CURRENT_USER\<subkey>" (the
+// root in any letter case) into its root and subkey. False for any other root
+// or without a '\'.
+bool SplitRootKeyPath(const std::u16string& key_path, HKEY& root, std::u16string& subkey);
 // "HKEY_LOCAL_MACHINE\<subkey>" or "HKEY_CURRENT_USER\<subkey>" (the root in
 // any letter case) opens for reading in the 32-bit view or else the 64-bit
 // view. Any other root, or no '\', is false.

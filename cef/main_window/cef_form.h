@@ -23,8 +23,12 @@
 #include "platform/ui/base/lock.h"
 #include "platform/ui/nim_comp/shadow_wnd_base.h"
 
+struct UninstallSoftRecord;
+
 namespace ui {
 class Box;
+class Combo;
+class ListBox;
 class CircleProgress;
 class Control;
 class HBox;
@@ -268,6 +272,40 @@ class CefForm : public nim_comp::ShadowWndBase {
 
  private:
   // (members of the uninstall pane)
+  void FindUninstallControls();
+  void AttachUninstallClicks();
+  // The rows again from the manager's list, with the filter and the search.
+  void FillUninstallList();
+  bool OnUninstallSearchChanged(ui::EventArgs* args);
+  bool OnUninstallPaneClick(ui::EventArgs* args);
+  void SetUninstallFilter(int filter);
+  void AddUninstallRow(const UninstallSoftRecord& record);
+  void CountUninstallRecord(const UninstallSoftRecord& record);
+  void ShowUninstallCounts(int listed);
+  // Rows follow the manager's busy state: the busy row shows "卸载中....",
+  // every uninstall button is disabled while anything runs.
+  void ApplyUninstallBusyState();
+  void ShowResidueCount(int count);
+  void OpenTipFolder(const std::u16string& folder);
+  void OpenTipRegistryKey(const std::u16string& key_path);
+  void RescanUninstallList();
+
+  ui::ListBox* uninstall_list_ = nullptr;
+  ui::Control* main_uninstall_ = nullptr;
+  ui::Control* uninstall_scanning_ = nullptr;
+  ui::Control* btn_rescan_ = nullptr;
+  ui::Control* scan_loading_ = nullptr;
+  ui::Control* lbl_soft_count_ = nullptr;
+  ui::Control* lbl_soft_size_ = nullptr;
+  ui::RichEdit* edit_uninstall_search_ = nullptr;
+  ui::Combo* combo_uninstall_sort_ = nullptr;
+  ui::Control* tip_uninstall_ = nullptr;
+  bool uninstall_clicks_attached_ = false;
+  uint64_t uninstall_total_size_ = 0;
+  int uninstall_large_count_ = 0;
+  int uninstall_recent_count_ = 0;
+  int uninstall_residue_count_ = 0;
+  int uninstall_filter_ = -1;
 
  public:
   // ===== cef_form_search.cpp: search box and loading overlay (owner: discovery) =====

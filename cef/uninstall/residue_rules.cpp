@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "cef/uninstall/protected_folders.h"
+#include "foundation/registry_utils.h"
 #include "foundation/string_utils.h"
 #include "foundation/windows_version.h"
 #include "platform/os/contained_files.h"
@@ -13,20 +14,6 @@
 #include "platform/os/text.h"
 
 namespace {
-
-bool OpenRoot(const std::u16string& key_path, HKEY& root, std::u16string& sub_key) {
-  const std::size_t slash = key_path.find(u'\\');
-  if (slash == std::u16string::npos) return false;
-  std::u16string_view root_name = std::u16string_view(key_path).substr(0, slash);
-  if (os::EqualsNoCase(root_name, u"HKEY_LOCAL_MACHINE"))
-    root = HKEY_LOCAL_MACHINE;
-  else if (os::EqualsNoCase(root_name, u"HKEY_CURRENT_USER"))
-    root = HKEY_CURRENT_USER;
-  else
-    return false;
-  sub_key = key_path.substr(slash + 1);
-  return true;
-}
 
 bool ValueNotEmpty(HKEY key, const std::u16string& value_name) {
   DWORD type = 0;
@@ -143,7 +130,7 @@ ResidueItem EvaluateDir(const ResidueDirRule& rule) {
 bool RegValueExists(const std::u16string& key_path, const std::u16string& value_name) {
   HKEY root = nullptr;
   std::u16string sub_key;
-  if (!OpenRoot(key_path, root, sub_key)) return false;
+  if (!SplitRootKeyPath(key_path, root, sub_key)) return false;
   for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, sub_key.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) continue;

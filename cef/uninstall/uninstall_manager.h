@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "cef/common/program_identity.h"
 #include "cef/uninstall/uninstall_records.h"
 #include "foundation/simple_thread.h"
 #include "platform/os/win_types.h"
@@ -24,7 +25,7 @@
 class CUninstallRavuZuz : public ISimpleThreatCallback {
  public:
   // The background framework thread that runs uninstall and clean tasks.
-  static constexpr int kDefaultTaskThreadId = 1;
+  static constexpr int kDefaultTaskThreadId = kMiscThreadId;
 
   static CUninstallRavuZuz* GetInstance();
 
