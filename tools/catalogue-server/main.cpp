@@ -20,6 +20,7 @@ void RegisterAllRoutes(httplib::Server& server, ServerContext& context) {
   RegisterSoftInfoRoutes(server, context);
   RegisterSoftSearchRoutes(server, context);
   RegisterSoftErrorReportRoutes(server, context);
+  RegisterDiscoveryRoutes(server, context);
   RegisterStaticRoutes(server, context);
 }
 

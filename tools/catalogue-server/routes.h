@@ -20,6 +20,8 @@ void RegisterTestSupportRoutes(httplib::Server& server, ServerContext& context);
 void RegisterSoftInfoRoutes(httplib::Server& server, ServerContext& context);
 void RegisterSoftSearchRoutes(httplib::Server& server, ServerContext& context);
 void RegisterSoftErrorReportRoutes(httplib::Server& server, ServerContext& context);
+// The search box's pages: /quellora/hotword2023.json, /quellora/search.jhtml.
+void RegisterDiscoveryRoutes(httplib::Server& server, ServerContext& context);
 // The demo catalogue's static files, served from the demo folder at "/"
 // (registered last: explicit routes win).
 void RegisterStaticRoutes(httplib::Server& server, ServerContext& context);
