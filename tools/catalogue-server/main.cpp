@@ -23,6 +23,7 @@ void RegisterAllRoutes(httplib::Server& server, ServerContext& context) {
   RegisterSoftErrorReportRoutes(server, context);
   RegisterQuestionRoutes(server, context);
   RegisterPageVisitRoutes(server, context);
+  RegisterDiscoveryRoutes(server, context);
   RegisterStaticRoutes(server, context);
 }
 

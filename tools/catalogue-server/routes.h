@@ -28,6 +28,8 @@ void RegisterSoftErrorReportRoutes(httplib::Server& server, ServerContext& conte
 void RegisterQuestionRoutes(httplib::Server& server, ServerContext& context);
 // Records every GET of a catalogue page (path, query, cookies) before it is served.
 void RegisterPageVisitRoutes(httplib::Server& server, ServerContext& context);
+// The search box's pages: /quellora/hotword2023.json, /quellora/search.jhtml.
+void RegisterDiscoveryRoutes(httplib::Server& server, ServerContext& context);
 // The demo catalogue's static files, served from the demo folder at "/"
 // (registered last: explicit routes win).
 void RegisterStaticRoutes(httplib::Server& server, ServerContext& context);
