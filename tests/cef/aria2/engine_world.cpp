@@ -1,0 +1,98 @@
+#include "tests/cef/aria2/engine_world.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cef/aria2/engine_process.h"
+#include "foundation/serverApi.h"
+#include "platform/os/handles.h"
+#include "platform/os/paths.h"
+#include "platform/os/processes.h"
+#include "platform/os/settings.h"
+#include "platform/os/text.h"
+#include "tests/support/wait_until.h"
+
+namespace enginetest {
+namespace {
+
+void WriteScript(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+  ::chmod(path.c_str(), 0755);
+}
+
+}  // namespace
+
+int FreePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  int port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+EngineWorld::EngineWorld() {
+  os::OverrideSetting("runtime_dir", runtime_.path());
+  os::OverrideSetting("program_dir", program_.path());
+  os::OverrideSetting("aria2_rpc_port", std::to_string(FreePort()));
+  std::filesystem::create_symlink(OM_PROGRAM_DIR "/lbrDownLoad.exe", program_ / "lbrDownLoad.exe");
+  // The program file as the engine's completion hook sees it: it records
+  // the notice (the task id and the file count) and ends.
+  WriteScript(program_ / "Orlenmark.exe", "#!/bin/sh\necho \"$1 $2\" >> \"$(dirname \"$0\")/notices.txt\"\n");
+  // The file manager records what it was asked to show.
+  std::filesystem::create_directories(prefix_ / "Windows");
+  WriteScript(prefix_ / "Windows/explorer.exe", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + OpenedFile() + "\"\n");
+  std::filesystem::create_directories(demo_ / "files");
+  std::filesystem::create_directories(HostDownloads());
+}
+
+EngineWorld::~EngineWorld() {
+  if (DWORD engine = aria2::FindEngineProcess()) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, engine);
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
+  }
+  for (const char* name : {"runtime_dir", "program_dir", "aria2_rpc_port"})
+    os::OverrideSetting(name, std::nullopt);
+}
+
+void EngineWorld::AddFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(demo_ / ("files/" + name), std::ios::binary) << bytes;
+}
+
+void EngineWorld::Serve() {
+  server_ = std::make_unique<testsupport::CatalogueServer>(std::vector<std::string>{"--demo", demo_.path()});
+  ServiceSettings services = CServerApi::Get().Services();
+  services.ca_file = os::Utf16ToAnsi(os::WindowsPath(server_->ca_file()));
+  services.api_base_url = server_->base_url();
+  services.catalogue_base_url = server_->base_url();
+  CServerApi::Get().SetServices(services);
+}
+
+std::string EngineWorld::Url(const std::string& path) const { return server_->base_url() + path; }
+
+std::vector<std::string> EngineWorld::Notices() const {
+  std::vector<std::string> lines;
+  std::ifstream in(program_ / "notices.txt");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> EngineWorld::WaitForNotices(std::size_t count) const {
+  testsupport::WaitUntil([&] { return Notices().size() >= count; });
+  return Notices();
+}
+
+}  // namespace enginetest
