@@ -21,6 +21,7 @@ void RegisterAllRoutes(httplib::Server& server, ServerContext& context) {
   RegisterSoftSearchRoutes(server, context);
   RegisterSoftErrorReportRoutes(server, context);
   RegisterQuestionRoutes(server, context);
+  RegisterDiscoveryRoutes(server, context);
   RegisterStaticRoutes(server, context);
 }
 

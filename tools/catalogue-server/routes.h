@@ -23,6 +23,8 @@ void RegisterSoftErrorReportRoutes(httplib::Server& server, ServerContext& conte
 // The feedback window's common questions: /harnwick/QuestionCatList.jhtml and
 // /harnwick/getQuestionWithCat.jhtml.
 void RegisterQuestionRoutes(httplib::Server& server, ServerContext& context);
+// The search box's pages: /quellora/hotword2023.json, /quellora/search.jhtml.
+void RegisterDiscoveryRoutes(httplib::Server& server, ServerContext& context);
 // The demo catalogue's static files, served from the demo folder at "/"
 // (registered last: explicit routes win).
 void RegisterStaticRoutes(httplib::Server& server, ServerContext& context);

@@ -1,0 +1,213 @@
+// The hot-word configuration: the placeholder's rotation through the product
+// ini, the two lists, and the fetch from the local catalogue server.
+#include "cef/discovery/hot_word_cfg_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "foundation/httpFetch.h"
+#include "platform/os/paths.h"
+#include "platform/os/profile.h"
+#include "platform/os/text.h"
+#include "tests/cef/discovery/discovery_fixture.h"
+#include "tests/foundation/server_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using discoverytest::MessageSink;
+using discoverytest::Pump;
+
+std::string Placeholders(int count, const std::string& extra = "") {
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    if (i) list += ",";
+    list += "{\"name\":\"词" + std::to_string(i) + "\",\"digest\":\"提示" + std::to_string(i) + "\"}";
+  }
+  return "{\"searchlist\":[" + list + extra + "]}";
+}
+
+std::string Entries(const char* key, int count) {
+  std::string list;
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) list += ",";
+    list += "{\"softId\":" + std::to_string(1000 + i) + ",\"name\":\"软件" + std::to_string(i) + "\",\"logo\":\"\"}";
+  }
+  return std::string("\"") + key + "\":[" + list + "]";
+}
+
+class HotWordConfig : public ::testing::Test {
+ protected:
+  std::u16string Ini() const { return os::WindowsPath(dir_ / "Orlenmark.ini"); }
+  void SetRotation(const char16_t* value) { WritePrivateProfileStringW(u"soft", u"sindex", value, Ini().c_str()); }
+  std::u16string Rotation() const {
+    char16_t buffer[32] = {};
+    GetPrivateProfileStringW(u"soft", u"sindex", u"(none)", buffer, 32, Ini().c_str());
+    return buffer;
+  }
+  // One run of the program: a fresh configuration loading `body`.
+  std::u16string RunOnce(const std::string& body) {
+    CHotWordCfgMgr config("unused", Ini());
+    config.Load(body);
+    EXPECT_TRUE(config.IsLoaded());
+    return config.Placeholder();
+  }
+
+  testsupport::TempDir dir_;
+};
+
+TEST_F(HotWordConfig, PlaceholderRotatesAcrossRunsThroughTheIni) {
+  SetRotation(u"2");
+  EXPECT_EQ(RunOnce(Placeholders(3)), u"词2;提示2");
+  EXPECT_EQ(Rotation(), u"3");
+  EXPECT_EQ(RunOnce(Placeholders(3)), u"词0;提示0");
+  EXPECT_EQ(Rotation(), u"1");
+  EXPECT_EQ(RunOnce(Placeholders(3)), u"词1;提示1");
+  EXPECT_EQ(Rotation(), u"2");
+}
+
+TEST_F(HotWordConfig, RotationStartsAtTheFirstEntryWhenTheIniHasNoneOrTooLargeAnIndex) {
+  struct Case {
+    const char16_t* stored;  // null: no key
+    const char16_t* shown;
+    const char16_t* written;
+  };
+  for (const Case& c : {Case{nullptr, u"词0;提示0", u"1"}, Case{u"7", u"词0;提示0", u"1"},
+                        Case{u"-1", u"词0;提示0", u"1"}, Case{u"4", u"词4;提示4", u"5"}}) {
+    std::remove((dir_ / "Orlenmark.ini").c_str());
+    if (c.stored) SetRotation(c.stored);
+    EXPECT_EQ(RunOnce(Placeholders(5)), c.shown) << (c.stored ? os::Utf16ToUtf8(c.stored) : "none");
+    EXPECT_EQ(Rotation(), c.written);
+  }
+}
+
+TEST_F(HotWordConfig, AnEntryWithoutNameShowsNothingAndKeepsTheIndex) {
+  SetRotation(u"1");
+  std::string body = "{\"searchlist\":[{\"name\":\"甲\",\"digest\":\"\"},{\"digest\":\"无名\"}]}";
+  EXPECT_EQ(RunOnce(body), u"");
+  EXPECT_EQ(Rotation(), u"1");
+  EXPECT_EQ(RunOnce(body), u"");  // the same entry again
+  SetRotation(u"0");
+  EXPECT_EQ(RunOnce(body), u"甲");  // an empty digest: the name alone, no ';'
+  EXPECT_EQ(Rotation(), u"1");
+}
+
+TEST_F(HotWordConfig, ListsKeepTenHotWordsAndEveryHotProgram) {
+  CHotWordCfgMgr config("unused", Ini());
+  config.Load("{" + Entries("jrrs", 12) + "," + Entries("djdzy", 12) + "}");
+  ASSERT_TRUE(config.IsLoaded());
+  ASSERT_EQ(config.HotWords().size(), 10u);
+  EXPECT_EQ(config.HotWords()[9].name, u"软件10");
+  EXPECT_EQ(config.HotWords()[0].softid, 1001);
+  EXPECT_EQ(config.HotSoft().size(), 12u);
+  EXPECT_EQ(config.HotSoft()[11].softid, 1012);
+  EXPECT_EQ(config.Placeholder(), u"");
+  EXPECT_EQ(Rotation(), u"(none)");  // no "searchlist": the ini is left alone
+}
+
+TEST_F(HotWordConfig, MissingAndMistypedMembersReadAsEmpty) {
+  CHotWordCfgMgr config("unused", Ini());
+  config.Load(R"({"searchlist":{"a":{"name":"对象"}},
+                  "jrrs":[{"softId":4294968296,"name":7},{"softId":"12","logo":"x"},17],
+                  "djdzy":"none"})");
+  ASSERT_TRUE(config.IsLoaded());
+  EXPECT_EQ(config.Placeholder(), u"");  // a "searchlist" that is no array gives none
+  ASSERT_EQ(config.HotWords().size(), 3u);
+  EXPECT_EQ(config.HotWords()[0].softid, 1000);  // the low 32 bits of a 64-bit number
+  EXPECT_EQ(config.HotWords()[0].name, u"");
+  EXPECT_EQ(config.HotWords()[1].softid, 0);
+  EXPECT_EQ(config.HotWords()[1].logo_url, u"x");
+  EXPECT_TRUE(config.HotSoft().empty());
+}
+
+TEST_F(HotWordConfig, UnparsableTextLoadsEmptyListsAndPostsAnEmptyPlaceholder) {
+  testsupport::RunOnUiThread([&] {
+    discoverytest::StartKit();
+    MessageSink* sink = discoverytest::NewSink();
+    {
+      CHotWordCfgMgr config("unused", Ini());
+      ASSERT_EQ(config.Start(nullptr), 1);  // "unused" is no address: the fetch fails
+      EXPECT_EQ(config.Stop(), 1);
+      config.Start(sink->GetHWND());
+      config.Stop();
+      EXPECT_FALSE(config.IsLoaded());
+      config.Load("not json");
+      EXPECT_TRUE(config.IsLoaded());
+      EXPECT_TRUE(config.HotWords().empty());
+    }
+    ASSERT_TRUE(Pump([&] { return !sink->Of(UM_SET_SEARCH_TEXT).empty(); }));
+    auto posted = sink->Of(UM_SET_SEARCH_TEXT);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].text, u"");
+    EXPECT_EQ(posted[0].lparam, 1);
+    DestroyWindow(sink->GetHWND());
+    discoverytest::StopKit();
+  });
+}
+
+class HotWordFetch : public testsupport::ServerTest {
+ protected:
+  std::string Url() const { return server_.base_url() + "/quellora/hotword2023.json"; }
+  testsupport::TempDir dir_;
+};
+
+TEST_F(HotWordFetch, TwoStartsFetchOnceAndPostThePlaceholderOnce) {
+  testsupport::RunOnUiThread([&] {
+    discoverytest::StartKit();
+    MessageSink* sink = discoverytest::NewSink();
+    HWND window = sink->GetHWND();
+    CHotWordCfgMgr config(Url(), os::WindowsPath(dir_ / "Orlenmark.ini"));
+    EXPECT_EQ(config.Start(window), 1);
+    // The service start-up's second start, on another thread, waits for the
+    // running fetch and starts none.
+    int second = -1;
+    std::thread misc([&] { second = config.Start(window); });
+    misc.join();
+    EXPECT_EQ(second, 0);
+    EXPECT_TRUE(config.IsLoaded());
+    EXPECT_EQ(config.Start(window), 0);
+    ASSERT_TRUE(Pump([&] { return !sink->Of(UM_SET_SEARCH_TEXT).empty(); }));
+    discoverytest::PumpFor(200);
+    auto posted = sink->Of(UM_SET_SEARCH_TEXT);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].text, u"迅捷压缩;快速安全的压缩解压工具");  // the demo's first placeholder
+    EXPECT_EQ(config.HotWords().size(), 10u);
+    EXPECT_EQ(config.HotSoft().size(), 6u);
+    EXPECT_EQ(config.HotSoft()[0].name, u"迅捷压缩");
+    // Icon paths of the demo file come back as full addresses of the server.
+    EXPECT_EQ(os::Utf16ToUtf8(config.HotSoft()[0].logo_url), server_.base_url() + "/quellora/softicon48/1002.png");
+    DestroyWindow(window);
+    discoverytest::StopKit();
+  });
+}
+
+TEST_F(HotWordFetch, WithTheServerUnreachableNothingIsPostedAndTheNextStartTriesAgain) {
+  testsupport::RunOnUiThread([&] {
+    discoverytest::StartKit();
+    MessageSink* sink = discoverytest::NewSink();
+    CHotWordCfgMgr config("https://127.0.0.1:1/quellora/hotword2023.json", os::WindowsPath(dir_ / "Orlenmark.ini"));
+    EXPECT_EQ(config.Start(sink->GetHWND()), 1);
+    int second = -1;
+    std::thread misc([&] { second = config.Start(sink->GetHWND()); });
+    misc.join();
+    EXPECT_EQ(second, 1);  // the first fetch failed: the second start fetches again
+    config.Stop();
+    discoverytest::PumpFor(300);
+    EXPECT_FALSE(config.IsLoaded());
+    EXPECT_TRUE(sink->Of(UM_SET_SEARCH_TEXT).empty());
+    DestroyWindow(sink->GetHWND());
+    discoverytest::StopKit();
+  });
+}
+
+TEST_F(HotWordFetch, TheSearchResultsPageIsServedAsAPageForAnyKeyword) {
+  std::string page;
+  ASSERT_TRUE(HttpFetch(server_.base_url(), "/quellora/search.jhtml?keyword=%E5%8E%8B+x", server_.ca_file(), page));
+  EXPECT_NE(page.find("GetSoftSearchItems.jhtml"), std::string::npos);
+  EXPECT_NE(page.find("<title>搜索结果</title>"), std::string::npos);
+}
+
+}  // namespace
