@@ -175,6 +175,24 @@ class GtkBackend : public ui::WindowBackend {
     if (!widget_ || in_focus_in_ || !gtk_widget_get_visible(widget_)) return;
     gtk_window_present_with_time(GTK_WINDOW(widget_), gtk_get_current_event_time());
     ShowShadow(true);
+    RaiseOwnedWindows();
+  }
+
+  // Owned windows stay above their owner, as on Windows. A window manager
+  // keeps transient windows there; without one, raising the owner would
+  // bury its open pop-ups.
+  void RaiseOwnedWindows() {
+    if (!window_) return;
+    for (ui::Window* other : ui::Window::AllWindows()) {
+      if (other == window_ || other->GetOwner() != window_->GetHWND() || !other->IsWindowVisible()) continue;
+      if (auto* owned = dynamic_cast<GtkBackend*>(other->GetBackend())) owned->RaiseWithoutActivation();
+    }
+  }
+
+  void RaiseWithoutActivation() {
+    if (!widget_ || !gtk_widget_get_visible(widget_)) return;
+    if (shadow_ && gtk_widget_get_window(shadow_)) gdk_window_raise(gtk_widget_get_window(shadow_));
+    if (GdkWindow* gdk = gtk_widget_get_window(widget_)) gdk_window_raise(gdk);
   }
 
   void GrabPointer(bool grab) override {

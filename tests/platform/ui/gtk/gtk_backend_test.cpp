@@ -295,6 +295,24 @@ TEST_F(GtkBackendTest, WindowStylesReachTheGtkWindowAndActivationRaisesIt) {
   });
 }
 
+TEST_F(GtkBackendTest, AnOwnedPopupStaysAboveItsOwnerWhenTheOwnerIsActivated) {
+  uitest::RunOnUi([] {
+    uitest::TestWindow* main = OpenMain();
+    auto* popup = new uitest::TestWindow(u"gtk", u"main.xml", u"PopupWindow");
+    ASSERT_NE(popup->Create(main->GetHWND(), u"弹出", WS_POPUP, WS_EX_TOOLWINDOW, true), nullptr);
+    popup->GetRoot()->SetBkColor(u"#FFFF0000");
+    popup->SetPos(ui::UiRect(kLeft + 100, kTop + 100, kLeft + 300, kTop + 250), false, SWP_NOZORDER);
+    popup->ShowWindow(true, true);
+    Settle(200);
+    SetForegroundWindow(main->GetHWND());
+    EXPECT_TRUE(uitest::Pump([&] { return GetForegroundWindow() == main->GetHWND(); }));
+    Settle(300);
+    uint32_t shown = ScreenPixel(kLeft + 290, kTop + 240);
+    EXPECT_TRUE(Near(shown, 0xFF0000)) << std::hex << shown;
+    main->DestroyNow();
+  });
+}
+
 TEST_F(GtkBackendTest, CursorPositionIsThePointerOnTheScreen) {
   ASSERT_TRUE(gtktest::MoveMouse(123, 45));
   POINT point{};
