@@ -17,6 +17,7 @@
 
 #include "browser/cef_control.h"
 #include "browser/cef_js_bridge.h"
+#include "cef/discovery/search_typing_rule.h"
 #include "cef/main_window/main_tab.h"
 #include "platform/os/win_types.h"
 #include "platform/ui/base/lock.h"
@@ -278,7 +279,19 @@ class CefForm : public nim_comp::ShadowWndBase {
   void HideLoadingOverlay();
 
  private:
-  // (members of the search box)
+  // The hot-word pop-up under the hint, made or found again.
+  void ShowHotwordPopup();
+  // The screen point a pop-up hangs from: the box's left edge, just below
+  // the search frame around it.
+  ui::CPoint PopupAnchorBelow(ui::Control* box);
+  void FocusSearchBoxAndActivate();
+  // A navigation that fails before its page commits hides the overlay too.
+  void AttachLoadFailureOnce();
+
+  // The hot-word configuration's word: searched when the box is empty.
+  std::u16string placeholder_word_;
+  discovery::SearchTypingRule search_typing_;
+  bool load_failure_attached_ = false;
 
  public:
   // ===== cef_form_peripheral.cpp: feedback, settings, about, version (owner: peripheral) =====

@@ -1,7 +1,8 @@
 // Clicks in the main window (one bubbled callback on the root box), the main
 // menu, and the tray icon.
 //
-// Built so far: the tab options and the back button. The other controls of
+// Built so far: the tab options, the back button, the search button and the
+// search hint. The other controls of
 // the table only reset the search box for now.
 #include "cef/main_window/cef_form.h"
 
@@ -39,6 +40,17 @@ bool CefForm::OnClick(ui::EventArgs* args) {
     return true;
   }
   if (name == u"btn_menu") return true;
+  if (name == u"btn_search") {
+    SearchCatalogue();
+    return true;
+  }
+  if (name == u"edit_search_def") {
+    // The hint gives way to the box, which gets the focus (and with an empty
+    // box the hot-word pop-up).
+    if (edit_search_) edit_search_->SetDataID(std::u16string());
+    ShowSearchHint(false);
+    return true;
+  }
   for (const TabClick& click : kTabClicks) {
     if (name != click.name) continue;
     SelectTab(click.index);
