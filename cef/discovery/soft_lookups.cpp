@@ -1,5 +1,6 @@
 #include "cef/discovery/soft_lookups.h"
 
+#include "cef/installed/install_ravuzuz.h"
 #include "foundation/path_utils.h"
 #include "platform/log/log.h"
 #include "platform/os/fileapi.h"
@@ -17,8 +18,8 @@ std::u16string IconCacheFile(int softid) {
 
 }  // namespace
 
-// Until the icon cache and the installed-software scan are linked in, these
-// answer what a fresh installation would: no icons cached, nothing installed.
+// Until the icon cache is linked in, icons answer what a fresh installation
+// would: nothing cached, nothing downloaded.
 std::u16string SoftIconPath(int softid) {
   std::u16string file = IconCacheFile(softid);
   return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES ? file : std::u16string(kDefaultSoftIcon);
@@ -36,6 +37,8 @@ void RequestSecondLogo(const std::u16string& url, int softid) {
   logkit::Trace("second logo of {} not requested: {}", softid, os::Utf16ToUtf8(url));
 }
 
-bool InstalledMainFile(int, std::u16string&) { return false; }
+bool InstalledMainFile(int softid, std::u16string& main_file) {
+  return CInstallRavuZuz::GetInstance()->GetInstalledFilePath(softid, main_file);
+}
 
 }  // namespace discovery
