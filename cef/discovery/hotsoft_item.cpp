@@ -2,8 +2,8 @@
 
 #include "cef/common/window_messages.h"
 #include "cef/discovery/hot_word_cfg_mgr.h"
+#include "cef/discovery/install_button.h"
 #include "cef/discovery/soft_lookups.h"
-#include "platform/os/shell_execute.h"
 #include "platform/os/window_calls.h"
 #include "platform/ui/core/global_manager.h"
 
@@ -31,14 +31,7 @@ void HotsoftItem::InitItem(int index, int softid, const std::u16string& name, co
   }
   if (!install_button_) return;
   install_button_->AttachClick(on_click);
-  installed_ = InstalledMainFile(softid, main_file_);
-  install_button_->SetEnabled(true);
-  if (installed_ && !main_file_.empty()) {
-    install_button_->SetText(u"打开");
-  } else if (installed_) {
-    install_button_->SetText(u"已安装");
-    install_button_->SetEnabled(false);
-  }
+  installed_ = ShowInstallState(*install_button_, softid, main_file_);
 }
 
 bool HotsoftItem::OnClick(ui::EventArgs* args) {
@@ -50,7 +43,7 @@ bool HotsoftItem::OnClick(ui::EventArgs* args) {
   bool opens_page = sender == u"soft_image" || sender == u"soft_name";
   bool installs = sender == u"btn_hotsoft_install" && !installed_;
   if (sender == u"btn_hotsoft_install" && installed_) {
-    if (!main_file_.empty()) ShellExecuteW(nullptr, u"open", main_file_.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenMainFile(main_file_);
     return true;
   }
   if (!opens_page && !installs) return false;

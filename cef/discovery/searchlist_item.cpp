@@ -1,8 +1,8 @@
 #include "cef/discovery/searchlist_item.h"
 
 #include "cef/common/window_messages.h"
+#include "cef/discovery/install_button.h"
 #include "cef/discovery/soft_lookups.h"
-#include "platform/os/shell_execute.h"
 #include "platform/os/window_calls.h"
 #include "platform/ui/core/global_manager.h"
 
@@ -33,14 +33,7 @@ void SearchlistItem::InitItem(int index, int softid, const std::u16string& icon_
   }
   if (!install_button_) return;
   install_button_->SetVisible(false);
-  install_button_->SetEnabled(true);
-  installed_ = InstalledMainFile(softid, main_file_);
-  if (installed_ && !main_file_.empty()) {
-    install_button_->SetText(u"打开");
-  } else if (installed_) {
-    install_button_->SetText(u"已安装");
-    install_button_->SetEnabled(false);
-  }
+  installed_ = ShowInstallState(*install_button_, softid, main_file_);
   install_button_->AttachClick(ToWeakCallback([this](ui::EventArgs* args) { return OnInstallClick(args); }));
 }
 
@@ -71,8 +64,8 @@ bool SearchlistItem::OnInstallClick(ui::EventArgs* args) {
   if (!installed_) {
     SendMessageW(owner_window_, UM_SET_SEARCH_TEXT, reinterpret_cast<WPARAM>(&name_), 0);
     PostMessageW(owner_window_, UM_OPEN_SOFT_PAGE, static_cast<WPARAM>(softid_), 1);
-  } else if (!main_file_.empty()) {
-    ShellExecuteW(nullptr, u"open", main_file_.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  } else {
+    OpenMainFile(main_file_);
   }
   return true;
 }
