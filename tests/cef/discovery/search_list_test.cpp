@@ -14,6 +14,7 @@
 #include "platform/os/window_calls.h"
 #include "tests/cef/discovery/discovery_fixture.h"
 #include "tests/foundation/server_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -58,10 +59,17 @@ class SearchDropDown : public testsupport::ServerTest {
     return dynamic_cast<SearchlistItem*>(List(form)->GetItemAt(index));
   }
 
+  // The usage events received; waits for at least `count` of them (each
+  // reply sends one on a thread of its own, which must be done before the
+  // test process ends).
   std::vector<Json::Value> UsageEvents(std::size_t count) {
     std::vector<Json::Value> events;
-    for (const Json::Value& record : Records(count))
-      if (record["service"] == "reportlog") events.push_back(record["fields"]);
+    testsupport::WaitUntil([&] {
+      events.clear();
+      for (const Json::Value& record : Records())
+        if (record["service"] == "reportlog") events.push_back(record["fields"]);
+      return events.size() >= count;
+    });
     return events;
   }
 };
@@ -81,6 +89,7 @@ TEST_F(SearchDropDown, ShowsTheCatalogueMatchesOfTheKeywordAndHangsBelowTheAncho
     // A further keyword for the open drop-down replaces its rows.
     form->Search(u"PDF");
     ASSERT_TRUE(Pump([&] { return List(form)->GetCount() > 0 && Row(form, 0)->Name() == u"快读PDF"; }));
+    EXPECT_EQ(UsageEvents(2).size(), 2u);
     DestroyWindow(form->GetHWND());
     DestroyWindow(owner->GetHWND());
   });
@@ -196,6 +205,7 @@ TEST_F(SearchDropDown, ChoosingARowOrItsInstallButtonTellsTheMainWindow) {
     // Leaving the row hides its button again.
     SendMessageW(popup, WM_MOUSELEAVE, 0, 0);
     ASSERT_TRUE(Pump([&] { return !Row(form, 1)->InstallButton()->IsVisible(); }));
+    EXPECT_EQ(UsageEvents(1).size(), 1u);
     DestroyWindow(popup);
     DestroyWindow(owner->GetHWND());
   });
