@@ -4,6 +4,7 @@
 #include "cef/common/window_messages.h"
 #include "foundation/handover.h"
 #include "platform/ui/control/progress.h"
+#include "platform/ui/shell/win_shell.h"
 #include "tests/cef/main_window/main_window_fixture.h"
 
 using testsupport::MainWindow;
@@ -33,6 +34,22 @@ LRESULT SendProgress(const MainWindow& window, const std::u16string& json) {
 }
 
 ui::Control* Control(const MainWindow& window, const char16_t* name) { return window->FindControl(name); }
+
+// Moves the display's pointer to the centre of a control, as the user's hand would before a click.
+void PutPointerOver(const MainWindow& window, const char16_t* name) {
+  ui::UiRect rect = Control(window, name)->GetPos();
+  POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ClientToScreen(window->GetHWND(), &centre);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  gdk_device_warp(pointer, gdk_display_get_default_screen(display), centre.x, centre.y);
+  gdk_display_sync(display);
+  ASSERT_TRUE(RunLoopUntil([&] {
+    POINT now{};
+    GetCursorPos(&now);
+    return now.x == centre.x && now.y == centre.y;
+  }));
+}
 
 }  // namespace
 
@@ -196,7 +213,9 @@ TEST(MainWindowHub, EnterAndClicksOutsideTheSearchBox) {
     window.Click(u"opt_all");
     ASSERT_TRUE(window.WaitForPage(MainWorld().Page("/quellora/cate24981.html")));
     ui::Control* search = Control(window, u"edit_search");
-    search->SetFocus();
+    // The user clicks the hint: the pointer is over it, the box shows and takes the focus.
+    PutPointerOver(window, u"edit_search_def");
+    window->ShowSearchHint(false);
     ASSERT_TRUE(search->IsFocused());
     window.Click(u"tab_bar");
     EXPECT_FALSE(search->IsFocused());

@@ -135,7 +135,8 @@ TEST(MainWindowTabs, StartPageValueIsAppliedOnceAfterTheFirstLoad) {
       window.Click(u"opt_office");
       ASSERT_TRUE(window.WaitForPage(Page("/quelloraoffice/")));
       EXPECT_EQ(window.MainTabPage(), 0);
-      EXPECT_TRUE(window->browser_control()->IsVisible());
+      // The browser comes back at the load end, which the engine reports after the view's own.
+      EXPECT_TRUE(RunLoopUntil([&] { return window->browser_control()->IsVisible(); }));
       EXPECT_FALSE(window->clean_from_desk());
     }
     {
