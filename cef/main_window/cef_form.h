@@ -209,12 +209,6 @@ class CefForm : public nim_comp::ShadowWndBase {
   void RetryDownload(int softid);
   // UM_OPEN_DOWNLOAD_FOLDER: the shell opens the download folder when it exists.
   void OpenDownloadFolder();
-  // The add-download dialog for a download link or a torrent path (the
-  // dialog itself comes with the download windows).
-  void OpenDownloadDialog(const std::u16string& text);
-  // On MiscThread: the download engine's completion notice of a later start
-  // (the text the hand-over block held).
-  static void OnDownloadEngineNotice(const std::u16string& text);
   // Natives "DownloadFile", "GetSoftState", "cancelinstall": null until
   // built (the page then gets "Function does not exist.").
   CppFunction DownloadFileNative();
@@ -225,6 +219,19 @@ class CefForm : public nim_comp::ShadowWndBase {
   void NativeDownloadFile(const std::string& params, CppReplyCallback reply);
   void NativeGetSoftState(const std::string& params, CppReplyCallback reply);
   void NativeCancelInstall(const std::string& params, CppReplyCallback reply);
+
+ public:
+  // ===== cef_form_download_windows.cpp: download manager window, add-download dialog, engine notices =====
+  // The add-download dialog for a download link or a torrent path.
+  void OpenDownloadDialog(const std::u16string& text);
+  // The download manager window (the title bar's download button).
+  void ShowDownloadManager();
+  // On MiscThread: the download engine's completion notice of a later start
+  // (the text the hand-over block held).
+  static void OnDownloadEngineNotice(const std::u16string& text);
+
+ private:
+  // (members of the download windows)
 
  public:
   // ===== cef_form_updates.cpp: update list and badge (owner: installed) =====

@@ -1,7 +1,6 @@
 // Downloads in the main window: the download manager's start-up, the task
 // lists' share of the progress and delete/retry messages, and the natives
-// "DownloadFile", "GetSoftState", "cancelinstall". (The add-download dialog
-// and the download engine's notice come with the download windows.)
+// "DownloadFile", "GetSoftState", "cancelinstall".
 #include "cef/main_window/cef_form.h"
 
 #include <fmt/format.h>
@@ -45,10 +44,6 @@ void CefForm::OpenDownloadFolder() {
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   ShellExecuteW(nullptr, u"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
-
-void CefForm::OpenDownloadDialog(const std::u16string&) {}
-
-void CefForm::OnDownloadEngineNotice(const std::u16string&) {}
 
 CppFunction CefForm::DownloadFileNative() { return WeakNative(&CefForm::NativeDownloadFile); }
 
