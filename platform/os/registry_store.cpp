@@ -207,7 +207,7 @@ bool Store::Open() {
   if (!CreateSchema()) return false;
   // Without the WAL index every read is a transaction of its own, as correct
   // and slower.
-  if (!wal_.Attach(db_)) logkit::Warn("registry: the WAL index of {} cannot be watched", path_);
+  if (!wal_.Attach(db_)) os::layer_log::Warn("registry: the WAL index of {} cannot be watched", path_);
   releaser_ = std::thread([this] { ReleaseWhenIdle(); });
   return true;
 }
