@@ -498,6 +498,7 @@ TEST_F(RegTest, ImportTakesTheLinesWindowsTakes) {
        os::RegMultiStringBytes({u"a"})},
       {"terminated texts stay as they are", "\"L\"=hex(2):41,00,00,00\r\n", u"L", REG_EXPAND_SZ,
        os::RegStringBytes(u"A")},
+      {"the empty list stays as it is", "\"M\"=hex(7):00,00\r\n", u"M", REG_MULTI_SZ, std::string(2, '\0')},
   };
   for (ImportCase c : cases) {
     c.bytes = start + c.bytes;
