@@ -9,4 +9,4 @@ list(APPEND OS_SOURCES
   registry_store.cpp
   registry_views.cpp
   registry_wal_watch.cpp)
-list(APPEND OS_LIBS SQLite::SQLite3 platform_log fmt::fmt)
+list(APPEND OS_LIBS SQLite::SQLite3 fmt::fmt)
