@@ -162,6 +162,7 @@ void Store::EndSnapshot() {
   children_.clear();
   existing_.clear();
   cursors_.clear();
+  value_cursors_.clear();
   last_value_.reset();
   if (!snapshot_) return;
   snapshot_ = false;
@@ -556,11 +557,18 @@ LSTATUS Store::SubKeyAt(KeyId key, DWORD index, std::u16string& name, ULONGLONG&
 LSTATUS Store::ValueAt(KeyId key, DWORD index, Value& value) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   Reading();
-  Use use(Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2"));
+  // As for subkeys: in the same snapshot index i + 1 follows the row of i.
+  auto after = InSnapshot() && index > 0 ? value_cursors_.find(key) : value_cursors_.end();
+  bool continues = after != value_cursors_.end() && after->second.index + 1 == index;
+  Use use(Prepare(continues ? "SELECT name, type, data, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1"
+                            : "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
-  use.Int(1, key).Int(2, index);
+  use.Int(1, key).Int(2, continues ? after->second.row : index);
   LSTATUS status = RowStatus(use.Step(), key, "enumerate values", ERROR_NO_MORE_ITEMS);
-  if (status == ERROR_SUCCESS) ReadValueRow(use, value);
+  if (status == ERROR_SUCCESS) {
+    ReadValueRow(use, value);
+    if (InSnapshot()) value_cursors_[key] = ValueCursor{index, use.ColumnInt(3)};
+  }
   return status;
 }
 

@@ -142,7 +142,8 @@ class Store {
   WalWatch::Header seen_{};  // the WAL index when it began
   // What the snapshot has shown, forgotten when it ends: keys found by
   // (parent id, folded name), keys known to exist, each listed key's last
-  // index and name (so that the next index continues after it), and the
+  // index and name or value row (so that the next index continues after
+  // it), and the
   // value read last (a size query and the read that follows it cost one).
   std::unordered_map<std::string, KeyId> children_;
   std::unordered_set<KeyId> existing_;
@@ -151,6 +152,11 @@ class Store {
     std::string fold;
   };
   std::unordered_map<KeyId, Cursor> cursors_;
+  struct ValueCursor {
+    DWORD index = 0;
+    std::int64_t row = 0;
+  };
+  std::unordered_map<KeyId, ValueCursor> value_cursors_;
   struct LastValue {
     KeyId key = 0;
     std::string fold;
