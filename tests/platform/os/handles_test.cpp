@@ -2,9 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
 #include <thread>
 
+#include "tests/support/wait_until.h"
+
 namespace {
+
+// The scheduler's state of a thread of this process ('R' running, 'S' asleep).
+char ThreadState(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t after_name = line.rfind(')');
+  return after_name == std::string::npos || after_name + 2 >= line.size() ? '?' : line[after_name + 2];
+}
 
 TEST(Handles, AutoResetSignalsCollapseAndLowerIndexWins) {
   HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -30,8 +45,11 @@ TEST(Handles, AutoResetSignalsCollapseAndLowerIndexWins) {
 TEST(Handles, WaitWakesOnSignalFromAnotherThreadAndTimesOut) {
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   EXPECT_EQ(WaitForSingleObject(event, 20), WAIT_TIMEOUT);
-  std::thread setter([event] {
-    Sleep(30);
+  // Set only once this thread sleeps in its wait, so the wait is woken and
+  // does not find the event set already.
+  const pid_t waiter = ::gettid();
+  std::thread setter([event, waiter] {
+    testsupport::WaitUntil([&] { return ThreadState(waiter) == 'S'; });
     SetEvent(event);
   });
   EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);

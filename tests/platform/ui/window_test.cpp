@@ -106,7 +106,6 @@ TEST_F(Windows, SentMessagesBlockTheSenderAndReturnTheResult) {
     window->on_message = [&](UINT msg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
       if (msg != kMsgAsk) return 0;
       handled = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
       sender_was_waiting = !sender_returned;
       return static_cast<LRESULT>(wParam * 2);
     };
@@ -287,9 +286,11 @@ TEST_F(Windows, TimersTickUntilKilledAndDieWithTheWindow) {
     size_t count = ticks.size();
     uitest::PumpFor(40);
     EXPECT_EQ(ticks.size(), count);
-    SetTimer(hwnd, 3, 10, nullptr);
+    EXPECT_EQ(SetTimer(hwnd, 3, 10, nullptr), 3u);
     DestroyWindow(hwnd);
-    uitest::PumpFor(30);  // nothing may reach the deleted window
+    uitest::PumpFor(30);  // three of its periods: nothing may reach the deleted window
+    EXPECT_EQ(ticks.size(), count);
+    EXPECT_FALSE(KillTimer(hwnd, 3)) << "the timer outlived its window";
   });
 }
 
