@@ -4,22 +4,12 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <string>
 #include <thread>
 
+#include "tests/support/thread_state.h"
 #include "tests/support/wait_until.h"
 
 namespace {
-
-// The scheduler's state of a thread of this process ('R' running, 'S' asleep).
-char ThreadState(pid_t thread) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::size_t after_name = line.rfind(')');
-  return after_name == std::string::npos || after_name + 2 >= line.size() ? '?' : line[after_name + 2];
-}
 
 TEST(Handles, AutoResetSignalsCollapseAndLowerIndexWins) {
   HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -49,7 +39,7 @@ TEST(Handles, WaitWakesOnSignalFromAnotherThreadAndTimesOut) {
   // does not find the event set already.
   const pid_t waiter = ::gettid();
   std::thread setter([event, waiter] {
-    testsupport::WaitUntil([&] { return ThreadState(waiter) == 'S'; });
+    testsupport::WaitUntil([&] { return testsupport::ThreadState(waiter) == 'S'; });
     SetEvent(event);
   });
   EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
