@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_world.h"
 #include "cef/common/window_messages.h"
 #include "cef/downloads/download_folder.h"
 #include "cef/downloads/download_task_mgr.h"
@@ -31,11 +32,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // `count` downloads at once through the download manager; seconds until
 // every task reported its file complete (state 2).
@@ -106,15 +102,8 @@ int main(int argc, char** argv) {
     if (arg == "--runs") runs = std::stoi(argv[i + 1]);
   }
   testsupport::TempDir world;
-  std::filesystem::create_directories(world / "site");
+  bench::MakeSite(world / "site", size_mb);
   std::filesystem::create_directories(world / "prefix");
-  {
-    std::FILE* file = std::fopen((world / "site/big.zip").c_str(), "wb");
-    std::vector<char> block(1 << 20);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 7) % 251);
-    for (long i = 0; i < size_mb; ++i) std::fwrite(block.data(), 1, block.size(), file);
-    std::fclose(file);
-  }
   os::OverrideSetting("prefix", world / "prefix");
   os::OverrideSetting("program_dir", world.path());
   SettingsFile::SetPath(u"C:\\bench\\settingdata.ini");
@@ -135,9 +124,10 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
       ours.push_back(OurDownloads(url, count, folder));
       curls.push_back(CurlDownloads(url, count, server.ca_file(), world.path()));
+      bench::PrintRun(fmt::format("download-{}", count), ours.back(), curls.back(), "s");
       for (int i = 0; i < count; ++i) std::filesystem::remove(world / ("curl" + std::to_string(i) + ".bin"));
     }
-    double our = Median(ours), curl = Median(curls);
+    double our = bench::Median(ours), curl = bench::Median(curls);
     double mb = static_cast<double>(size_mb) * count;
     std::printf("  %d at once: catalogue download %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s), curl/ours %.2f\n",
                 count, our, mb / our, curl, mb / curl, curl / our);
