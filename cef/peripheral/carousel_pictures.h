@@ -1,6 +1,6 @@
-// Where the carousel's pictures come from: the program's picture cache in
-// the temporary folder, filled by a background download that tells the
-// asking window with UM_ICON_READY (tag 0).
+// Where the carousel's pictures come from: the program's picture cache (the
+// icon cache's pictures in the temporary folder), filled by its worker, which
+// tells the asking window with UM_ICON_READY (tag 0).
 #pragma once
 
 #include <string>

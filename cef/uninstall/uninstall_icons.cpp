@@ -2,9 +2,11 @@
 
 #include <string>
 
-#include "platform/log/log.h"
+#include "cef/downloads/icon_cache.h"
+#include "foundation/catalogueUrl.h"
 #include "platform/os/module_file.h"
 #include "platform/os/path_library.h"
+#include "platform/os/settings.h"
 #include "platform/os/text.h"
 
 namespace {
@@ -19,10 +21,13 @@ bool IsPicture(const std::u16string& path) {
   return false;
 }
 
-// Asks the program icon cache for a residue row's picture. The cache lives in
-// the downloads subsystem; until it is linked the row keeps its fallback.
+// Asks the program icon cache for a residue row's picture: the icon host (a
+// setting, the catalogue's address by default) keeps them by soft id.
 void RequestResidueIcon(int soft_id, const std::u16string& folder) {
-  logkit::Info("residue icon {} not in \"{}\"", soft_id, os::Utf16ToUtf8(folder));
+  const std::string host = os::Setting("icon_host", os::Utf16ToUtf8(GetCatalogueBaseUrl()));
+  const std::u16string url =
+      os::Utf8ToUtf16(host) + u"/quellora/softicon48/" + os::Utf8ToUtf16(std::to_string(soft_id)) + u".png";
+  ZuDownloadIconMgr::GetInstance().DownloadIconToFolder(url, soft_id, folder);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/files.h"
 #include "platform/os/processes.h"
 
@@ -269,7 +269,7 @@ void BecomeSubreaper() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
-      logkit::Warn("processes: cannot become a child subreaper: {}", std::strerror(errno));
+      os::layer_log::Warn("processes: cannot become a child subreaper: {}", std::strerror(errno));
   });
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/paths.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/registry_views.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/files.h"
 #include "platform/os/registry.h"
 #include "platform/os/text.h"
@@ -125,13 +125,13 @@ Store::~Store() {
 bool Store::Open() {
   std::size_t slash = path_.rfind('/');
   if (slash != std::string::npos && slash > 0 && !CreateHostFolderTree(path_.substr(0, slash))) {
-    logkit::Error("registry: cannot create the folder of {}", path_);
+    os::layer_log::Error("registry: cannot create the folder of {}", path_);
     return false;
   }
   int rc = sqlite3_open_v2(path_.c_str(), &db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    logkit::Error("registry: cannot open {}: {}", path_, db_ ? sqlite3_errmsg(db_) : "no memory");
+    os::layer_log::Error("registry: cannot open {}: {}", path_, db_ ? sqlite3_errmsg(db_) : "no memory");
     return false;
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -210,7 +210,7 @@ bool Store::CreateSchema() {
       }
     }
   } else if (version > kSchemaVersion) {
-    logkit::Error("registry: {} has schema version {}, newer than this program's {}", path_,
+    os::layer_log::Error("registry: {} has schema version {}, newer than this program's {}", path_,
                   version, kSchemaVersion);
     status = ERROR_BADDB;
   }
@@ -234,7 +234,7 @@ bool Store::UseWal() {
     }
     if (rc == SQLITE_ROW && mode == "wal") return true;
     if (rc == SQLITE_ROW || (rc & 0xFF) != SQLITE_BUSY || waited_ms >= kBusyTimeoutMs) {
-      logkit::Error("registry: cannot put {} in WAL mode: {} ({})", path_, rc == SQLITE_ROW ? mode : sqlite3_errmsg(db_), rc);
+      os::layer_log::Error("registry: cannot put {} in WAL mode: {} ({})", path_, rc == SQLITE_ROW ? mode : sqlite3_errmsg(db_), rc);
       return false;
     }
     struct timespec pause = {0, 10 * 1000 * 1000};
@@ -249,7 +249,7 @@ sqlite3_stmt* Store::Prepare(const char* sql) {
   sqlite3_stmt* statement = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
   if (rc != SQLITE_OK) {
-    logkit::Error("registry: cannot prepare \"{}\": {}", sql, sqlite3_errmsg(db_));
+    os::layer_log::Error("registry: cannot prepare \"{}\": {}", sql, sqlite3_errmsg(db_));
     return nullptr;
   }
   statements_[sql] = statement;
@@ -257,7 +257,7 @@ sqlite3_stmt* Store::Prepare(const char* sql) {
 }
 
 LSTATUS Store::Fail(const char* what, int rc) {
-  logkit::Error("registry: cannot {} in {}: {} ({})", what, path_, sqlite3_errmsg(db_), rc);
+  os::layer_log::Error("registry: cannot {} in {}: {} ({})", what, path_, sqlite3_errmsg(db_), rc);
   if (depth_ > 0) failed_in_batch_ = true;
   switch (rc & 0xFF) {
     case SQLITE_FULL: return ERROR_DISK_FULL;

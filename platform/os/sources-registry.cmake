@@ -8,4 +8,4 @@ list(APPEND OS_SOURCES
   registry_data.cpp
   registry_store.cpp
   registry_views.cpp)
-list(APPEND OS_LIBS SQLite::SQLite3 platform_log fmt::fmt)
+list(APPEND OS_LIBS SQLite::SQLite3 fmt::fmt)

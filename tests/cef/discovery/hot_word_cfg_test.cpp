@@ -8,7 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "cef/downloads/icon_cache.h"
 #include "foundation/httpFetch.h"
+#include "platform/os/fileapi.h"
 #include "platform/os/paths.h"
 #include "platform/os/profile.h"
 #include "platform/os/text.h"
@@ -160,6 +162,9 @@ TEST_F(HotWordFetch, TwoStartsFetchOnceAndPostThePlaceholderOnce) {
     MessageSink* sink = discoverytest::NewSink();
     HWND window = sink->GetHWND();
     CHotWordCfgMgr config(Url(), os::WindowsPath(dir_ / "Orlenmark.ini"));
+    // The first hot program's icon is not cached yet: the load has it fetched.
+    ZuDownloadIconMgr& icons = ZuDownloadIconMgr::GetInstance();
+    DeleteFileW(icons.IconFilePath(1002).c_str());
     EXPECT_EQ(config.Start(window), 1);
     // The service start-up's second start, on another thread, waits for the
     // running fetch and starts none.
@@ -179,6 +184,12 @@ TEST_F(HotWordFetch, TwoStartsFetchOnceAndPostThePlaceholderOnce) {
     EXPECT_EQ(config.HotSoft()[0].name, u"迅捷压缩");
     // Icon paths of the demo file come back as full addresses of the server.
     EXPECT_EQ(os::Utf16ToUtf8(config.HotSoft()[0].logo_url), server_.base_url() + "/quellora/softicon48/1002.png");
+    ASSERT_TRUE(Pump([&] {
+      for (const auto& ready : sink->Of(UM_ICON_READY))
+        if (ready.wparam == 1002 && ready.lparam == 2) return true;
+      return false;
+    }));
+    EXPECT_EQ(icons.GetIconPath(1002), icons.IconFilePath(1002));
     DestroyWindow(window);
     discoverytest::StopKit();
   });
