@@ -13,17 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_world.h"
+#include "bench/download_world.h"
 #include "cef/common/window_messages.h"
-#include "cef/downloads/download_folder.h"
 #include "cef/downloads/download_task_mgr.h"
-#include "foundation/settingsFile.h"
-#include "platform/os/paths.h"
-#include "platform/os/settings.h"
 #include "platform/os/text.h"
 #include "tests/foundation/recording_window.h"
-#include "tests/foundation/server_fixture.h"
-#include "tests/support/catalogue_server.h"
 
 extern char** environ;
 
@@ -101,29 +95,20 @@ int main(int argc, char** argv) {
     if (arg == "--parallel") parallel = std::stoi(argv[i + 1]);
     if (arg == "--runs") runs = std::stoi(argv[i + 1]);
   }
-  testsupport::TempDir world;
-  bench::MakeSite(world / "site", size_mb);
-  std::filesystem::create_directories(world / "prefix");
-  os::OverrideSetting("prefix", world / "prefix");
-  os::OverrideSetting("program_dir", world.path());
-  SettingsFile::SetPath(u"C:\\bench\\settingdata.ini");
-  testsupport::CatalogueServer server({"--demo", world / "site", "--no-ini"});
-  if (!server.running()) {
+  bench::DownloadWorld world(size_mb);
+  if (!world.ready()) {
     std::fprintf(stderr, "the catalogue server did not start\n");
     return 1;
   }
-  testsupport::PointServerApiAt(server);
-  std::string url = server.base_url() + "/big.zip";
-  std::u16string folder_windows;
-  GetDownloadFolder(folder_windows);
-  std::string folder = os::HostPath(folder_windows).value_or(world.path());
+  std::string url = world.big_file_url();
+  const std::string& folder = world.download_folder();
 
   std::printf("file %ld MB over loopback (HTTPS), %d run(s) each, medians:\n", size_mb, runs);
   for (int count : {1, parallel}) {
     std::vector<double> ours, curls;
     for (int r = 0; r < runs; ++r) {
       ours.push_back(OurDownloads(url, count, folder));
-      curls.push_back(CurlDownloads(url, count, server.ca_file(), world.path()));
+      curls.push_back(CurlDownloads(url, count, world.server().ca_file(), world.path()));
       bench::PrintRun(fmt::format("download-{}", count), ours.back(), curls.back(), "s");
       for (int i = 0; i < count; ++i) std::filesystem::remove(world / ("curl" + std::to_string(i) + ".bin"));
     }

@@ -14,20 +14,14 @@
 #include <string>
 #include <thread>
 
-#include "bench/bench_world.h"
+#include "bench/download_world.h"
 #include "cef/common/window_messages.h"
-#include "cef/downloads/download_folder.h"
 #include "cef/downloads/download_task_mgr.h"
 #include "cef/installed/install_ravuzuz.h"
-#include "foundation/settingsFile.h"
-#include "platform/os/paths.h"
-#include "platform/os/settings.h"
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
 #include "platform/os/window_host.h"
 #include "platform/ui/base/framework_thread.h"
-#include "tests/foundation/server_fixture.h"
-#include "tests/support/catalogue_server.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/ui_thread.h"
 
@@ -112,25 +106,14 @@ int main(int argc, char** argv) {
     if (arg == "--size-mb") size_mb = std::stol(argv[i + 1]);
     if (arg == "--runs") runs = std::stoi(argv[i + 1]);
   }
-  testsupport::TempDir world;
-  bench::MakeSite(world / "site", size_mb);
-  std::filesystem::create_directories(world / "prefix");
-  std::filesystem::create_directories(world / "run");
-  os::OverrideSetting("prefix", world / "prefix");
-  os::OverrideSetting("program_dir", world.path());
-  os::OverrideSetting("runtime_dir", world / "run");
-  SettingsFile::SetPath(u"C:\\bench\\settingdata.ini");
-  testsupport::CatalogueServer server({"--demo", world / "site", "--no-ini"});
-  if (!server.running()) {
+  bench::DownloadWorld world(size_mb);
+  if (!world.ready()) {
     std::fprintf(stderr, "the catalogue server did not start\n");
     return 1;
   }
-  testsupport::PointServerApiAt(server);
   bench::AddUninstallEntries(1000);
-  std::string url = server.base_url() + "/big.zip";
-  std::u16string folder_windows;
-  GetDownloadFolder(folder_windows);
-  std::string folder = os::HostPath(folder_windows).value_or(world.path());
+  std::string url = world.big_file_url();
+  const std::string& folder = world.download_folder();
 
   std::printf("UI thread timer every %d ms; scan of 1,000 entries and %d downloads of %ld MB at once\n", kTickMs,
               kDownloads, size_mb);
