@@ -1,17 +1,10 @@
 // One program as the search replies and the hot-word configuration describe
-// it: what a drop-down row or a hot-word tile needs.
+// it: the download lists' record (one type of that name in the program), of
+// which a drop-down row or a hot-word tile fills what it needs.
 #pragma once
 
-#include <string>
 #include <vector>
 
-struct SoftItemRecord {
-  int softid = 0;
-  std::u16string name;
-  std::u16string file_name;
-  std::u16string download_url;
-  std::u16string logo_url;
-  std::u16string sublogo_url;  // the hot-word configuration's second logo
-};
+#include "cef/downloads/soft_item_record.h"
 
 using SoftItemRecordList = std::vector<SoftItemRecord>;
