@@ -55,6 +55,19 @@ class World {
     os::OverrideSetting("runtime_dir", runtime());
   }
   ~World() { os::OverrideSetting("runtime_dir", std::nullopt); }
+
+  // The program folder's tools that installers and uninstallers call
+  // (`reg`, `shortcut`) and the prefix's stand-in programs (MsiExec.exe,
+  // explorer.exe, regedit.exe), for runs that install and uninstall.
+  void AddTools() {
+    namespace fs = std::filesystem;
+    for (const char* tool : {"reg", "shortcut", "message-box"})
+      fs::create_symlink(std::string(OM_PROGRAM_DIR "/") + tool, program() + "/" + tool);
+    fs::create_directories(program() + "/stand-ins");
+    for (const auto& entry : fs::directory_iterator(OM_PROGRAM_DIR "/stand-ins"))
+      if (entry.path().extension() == ".exe")
+        fs::create_symlink(entry.path(), program() + "/stand-ins/" + entry.path().filename().string());
+  }
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
