@@ -273,7 +273,7 @@ std::string OpenWindowSocket(std::uint64_t serial) {
   auto folder = RuntimeSubdir("windows");
   if (!folder) return {};
   static const int cleared = ClearDeadWindowSockets();
-  if (cleared > 0) logkit::Info("window registry: {} socket(s) of ended processes removed", cleared);
+  if (cleared > 0) os::layer_log::Info("window registry: {} socket(s) of ended processes removed", cleared);
   std::string path = *folder + "/" + SocketName(static_cast<std::uint32_t>(::getpid()),
                                                 ProcessNonce(), serial);
   std::string temporary = path + ".new";
