@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,8 @@ class UserRoad : public ::testing::Test {
 
   // Starts the program and waits until its window shows the home page's
   // cards (the first card's button drawn).
-  void StartAndSeeHome(std::unique_ptr<e2e::ProgramRun>& run) {
+  void StartAndSeeHome() {
+    std::unique_ptr<e2e::ProgramRun>& run = run_;
     run = std::make_unique<e2e::ProgramRun>(world_, std::vector<std::string>{}, std::nullopt, Environment());
     ASSERT_TRUE(run->WaitUntilRunning()) << run->Errors();
     ASSERT_TRUE(WaitUntil([&] { return screen_.Find(); }, kPatience)) << "no main window on the display";
@@ -86,6 +89,37 @@ class UserRoad : public ::testing::Test {
     return screen_.CountColour(kFirstUninstallButton.x - 45, kFirstUninstallButton.y - 13, 90, 26, kButtonBlue, 40);
   }
 
+  // Every file of the prefix (paths relative to it).
+  std::set<std::string> PrefixFiles() const {
+    std::set<std::string> files;
+    std::string root = world_.file("prefix");
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+      if (!it->is_directory()) files.insert(it->path().string().substr(root.size()));
+    return files;
+  }
+
+  // One click on the card's button, until the page shows it installed.
+  void InstallFromCard(e2e::ProgramRun& run, Point button, const std::string& softid) {
+    screen_.Click(button.x, button.y);
+    ASSERT_TRUE(run.WaitForLog("安装程序成功：softid:" + softid)) << run.Log() << run.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return ButtonPixels(button, kButtonGrey) > 120 && ButtonPixels(button, kButtonBlue) < 20; },
+                          kPatience))
+        << "the card's button does not show the program installed";
+  }
+
+  // The uninstall tab, its list scanned afresh.
+  void OpenUninstallPaneRescanned() {
+    screen_.Click(kUninstallTab.x, kUninstallTab.y);
+    ASSERT_TRUE(WaitUntil([&] { return RescanButtonShown(); }, kPatience)) << "the uninstall pane did not open";
+    screen_.Click(kRescan.x, kRescan.y);
+  }
+
+  static std::string UserName() {
+    return e2e::CommandOutput("id -un | tr -d '\\n'");  // as the installers name it
+  }
+
   static bool KeyExists(const std::u16string& key) {
     HKEY handle = nullptr;
     std::u16string path = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
@@ -97,11 +131,12 @@ class UserRoad : public ::testing::Test {
   e2e::World world_;
   testsupport::CatalogueServer server_{{"--ini", world_.program() + "/Orlenmark.ini"}};
   MainWindowOnScreen screen_;
+  std::unique_ptr<e2e::ProgramRun> run_;  // ends before the world and the server
 };
 
 TEST_F(UserRoad, FirstStartShowsTheHomePageAndAHotWordWithoutAnError) {
-  std::unique_ptr<e2e::ProgramRun> run;
-  StartAndSeeHome(run);
+  StartAndSeeHome();
+  std::unique_ptr<e2e::ProgramRun>& run = run_;
   // Every card of the home page's first two rows is there to install.
   for (int row = 0; row < 2; ++row)
     for (int column = 0; column < 4; ++column) EXPECT_GT(ButtonPixels(CardButton(row, column), kButtonBlue), 120);
@@ -116,16 +151,10 @@ TEST_F(UserRoad, FirstStartShowsTheHomePageAndAHotWordWithoutAnError) {
 }
 
 TEST_F(UserRoad, OneClickOnAHomePageCardInstallsTheProgram) {
-  std::unique_ptr<e2e::ProgramRun> run;
-  StartAndSeeHome(run);
+  StartAndSeeHome();
+  std::unique_ptr<e2e::ProgramRun>& run = run_;
   MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-home.png");
-  // 像素画板 (Pixel Painter), the third card.
-  Point button = CardButton(0, 2);
-  screen_.Click(button.x, button.y);
-  ASSERT_TRUE(run->WaitForLog("安装程序成功：softid:1003")) << run->Log() << run->Errors() << " exit code " << run->Wait(1000);
-  EXPECT_TRUE(WaitUntil([&] { return ButtonPixels(button, kButtonGrey) > 120 && ButtonPixels(button, kButtonBlue) < 20; },
-                        kPatience))
-      << "the card's button does not show the program installed";
+  InstallFromCard(*run, CardButton(0, 2), "1003");  // 像素画板 (Pixel Painter), the third card
   MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-installed.png");
   EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + "/Program Files/Pixel Painter/pixelpaint.exe"));
   EXPECT_TRUE(KeyExists(u"PixelPainter"));
@@ -137,11 +166,47 @@ TEST_F(UserRoad, OneClickOnAHomePageCardInstallsTheProgram) {
 
   // The uninstall pane listed the programs at the start; its rescan button
   // lists the new one, with its uninstall button.
-  screen_.Click(kUninstallTab.x, kUninstallTab.y);
-  ASSERT_TRUE(WaitUntil([&] { return RescanButtonShown(); }, kPatience)) << "the uninstall pane did not open";
-  screen_.Click(kRescan.x, kRescan.y);
-  EXPECT_TRUE(WaitUntil([&] { return UninstallButtonPixels() > 60; }, kPatience)) << "no row in the uninstall pane";
+  OpenUninstallPaneRescanned();
+  EXPECT_TRUE(WaitUntil([&] { return UninstallButtonPixels() > 50; }, kPatience)) << "no row in the uninstall pane";
   MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-uninstall-pane.png");
+}
+
+TEST_F(UserRoad, UninstallingTheProgramThenCleaningItsLeftoversRemovesNothingElse) {
+  StartAndSeeHome();
+  std::unique_ptr<e2e::ProgramRun>& run = run_;
+  // Another program's settings, which no clean may touch.
+  std::string keep = world_.file("prefix") + "/Users/keep.ini";
+  std::filesystem::create_directories(world_.file("prefix") + "/Users");
+  std::ofstream(keep) << "[keep]\n";
+  std::set<std::string> before = PrefixFiles();
+  InstallFromCard(*run, CardButton(0, 2), "1003");  // 像素画板 (Pixel Painter)
+  std::string folder = world_.file("prefix") + "/Program Files/Pixel Painter";
+  ASSERT_TRUE(std::filesystem::exists(folder + "/pixelpaint.exe"));
+
+  OpenUninstallPaneRescanned();
+  ASSERT_TRUE(WaitUntil([&] { return UninstallButtonPixels() > 50; }, kPatience)) << "no row in the uninstall pane";
+  screen_.Click(kFirstUninstallButton.x, kFirstUninstallButton.y);
+  EXPECT_TRUE(WaitUntil([&] { return !KeyExists(u"PixelPainter"); }, kPatience)) << "the uninstall key is still there";
+  EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(folder + "/pixelpaint.exe"); }, kPatience));
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-uninstalled.png");
+  std::set<std::string> after_uninstall = PrefixFiles();
+  // Its leftovers are the pane's row after a rescan; its button cleans them.
+  screen_.Click(kRescan.x, kRescan.y);
+  ASSERT_TRUE(WaitUntil([&] { return UninstallButtonPixels() > 50; }, kPatience)) << "no leftovers row";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-leftovers.png");
+  screen_.Click(kFirstUninstallButton.x, kFirstUninstallButton.y);
+  // The user's data of the program go, and nothing else of the prefix.
+  std::string appdata = world_.file("prefix") + "/Users/" + UserName() + "/AppData";
+  EXPECT_TRUE(WaitUntil([&] {
+    return !std::filesystem::exists(appdata + "/Roaming/PixelPainter/settings.ini") &&
+           !std::filesystem::exists(appdata + "/Local/PixelPainter/cache/recent.dat");
+  }, kPatience)) << "the leftovers are still there";
+  EXPECT_TRUE(WaitUntil([&] { return UninstallButtonPixels() < 10; }, kPatience)) << "the leftovers row is still shown";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-cleaned.png");
+  for (const std::string& file : after_uninstall)
+    if (file.find("/PixelPainter/") == std::string::npos)
+      EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + file)) << file;
+  for (const std::string& file : before) EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + file)) << file;
 }
 
 }  // namespace

@@ -57,10 +57,13 @@ class World {
   ~World() { os::OverrideSetting("runtime_dir", std::nullopt); }
 
   // The program folder's tools that installers and uninstallers call
-  // (`reg`, `shortcut`) and the prefix's stand-in programs (MsiExec.exe,
-  // explorer.exe, regedit.exe), for runs that install and uninstall.
+  // (`reg`, `shortcut`), the prefix's stand-in programs (MsiExec.exe,
+  // explorer.exe, regedit.exe) and the demo residue library, for runs that
+  // install, uninstall and clean.
   void AddTools() {
     namespace fs = std::filesystem;
+    fs::create_directories(program() + "/data/trashclean");
+    fs::copy_file(OM_PROGRAM_DIR "/data/trashclean/trashcfg.dat", program() + "/data/trashclean/trashcfg.dat");
     for (const char* tool : {"reg", "shortcut", "message-box"})
       fs::create_symlink(std::string(OM_PROGRAM_DIR "/") + tool, program() + "/" + tool);
     fs::create_directories(program() + "/stand-ins");
