@@ -1,8 +1,10 @@
-// A user's first roads through the running program on a fresh prefix, the
-// local catalogue server and the demo installers: the first start shows the
-// catalogue's home page with its hot words, and one click on a program card
-// downloads and installs the program, which then is on disk, in the
-// registry store and in the uninstall pane.
+// A user's roads through the running program on a fresh prefix, the
+// local catalogue server and the demo installers, driven with xdotool and
+// checked on the screen, on disk and in the registry store: the first start
+// shows the catalogue's home page with a hot word; one click on a program
+// card installs the program, which then is in the uninstall pane; its
+// uninstall and the clean of its leftovers remove nothing else; an ignored
+// update leaves the upgrade badge, also at the next start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -215,10 +217,6 @@ TEST_F(UserRoad, UninstallingTheProgramThenCleaningItsLeftoversRemovesNothingEls
       EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + file)) << file;
   for (const std::string& file : before) EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + file)) << file;
 }
-
-}  // namespace
-
-namespace {
 
 // An out-of-date program: Harbor Player 11.8.1 registered, 12.0.0 in the
 // catalogue.
