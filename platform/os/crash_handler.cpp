@@ -453,7 +453,10 @@ void InstallCrashHandler(const CrashHandlerSetup& setup) {
   environment->push_back("ORLENMARK_SHOW_WINDOW=10");
   environment->push_back("ORLENMARK_CREATION_FLAGS=134217728");  // CREATE_NO_WINDOW
   g_prepared.environment = environment;
-  g_prepared.message_command = new std::vector<std::string>(setup.message_command);
+  auto* message = new std::vector<std::string>(setup.message_command);
+  if (!message->empty() && message->front().find('/') == std::string::npos)
+    message->front() = ExecutableHostDir() + "/" + message->front();
+  g_prepared.message_command = message;
 
   void* warm[4];
   backtrace(warm, 4);  // loads the unwinder now, not in the handler

@@ -53,6 +53,10 @@ std::vector<std::string> ChildEnvironment(const SpawnRequest& request) {
 HANDLE Spawn(const SpawnRequest& request) {
   BecomeSubreaper();
   std::vector<std::string> env_strings = ChildEnvironment(request);
+  const std::string token = NewStartToken();
+  const std::string token_prefix = std::string(kStartTokenVariable) + "=";
+  std::erase_if(env_strings, [&](const std::string& e) { return e.rfind(token_prefix, 0) == 0; });
+  env_strings.push_back(token_prefix + token);
   std::vector<char*> env;
   for (auto& e : env_strings) env.push_back(e.data());
   env.push_back(nullptr);
@@ -100,7 +104,7 @@ HANDLE Spawn(const SpawnRequest& request) {
   } else {
     fcntl(pidfd, F_SETFD, FD_CLOEXEC);
   }
-  auto process = RegisterStartedChild(pid, pidfd, request.image_name);
+  auto process = RegisterStartedChild(pid, pidfd, request.image_name, token);
   return NewHandle(process);
 }
 

@@ -159,9 +159,11 @@ void Store::Reading() {
 }
 
 void Store::EndSnapshot() {
-  ++generation_;
   children_.clear();
   existing_.clear();
+  cursors_.clear();
+  value_cursors_.clear();
+  last_value_.reset();
   if (!snapshot_) return;
   snapshot_ = false;
   if (Exec("COMMIT") != ERROR_SUCCESS && !sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
@@ -390,6 +392,10 @@ LSTATUS Store::End(bool commit) {
 bool Store::KeyExists(KeyId id) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   Reading();
+  return Exists(id);
+}
+
+bool Store::Exists(KeyId id) {
   if (InSnapshot() && existing_.count(id)) return true;
   Use use(Prepare("SELECT 1 FROM keys WHERE id = ?1"));
   if (!use) return false;
@@ -442,7 +448,7 @@ LSTATUS Store::CreateChild(KeyId parent, std::u16string_view name, KeyId& child,
   created = false;
   status = Child(parent, name, child);
   if (status == ERROR_FILE_NOT_FOUND) {
-    if (!KeyExists(parent)) {
+    if (!Exists(parent)) {
       status = ERROR_KEY_DELETED;
     } else {
       ULONGLONG now = FileTimeNow();
@@ -464,13 +470,18 @@ LSTATUS Store::CreateChild(KeyId parent, std::u16string_view name, KeyId& child,
 LSTATUS Store::RowStatus(int rc, KeyId key, const char* what, LSTATUS none) {
   if (rc == SQLITE_ROW) return ERROR_SUCCESS;
   if (rc != SQLITE_DONE) return Fail(what, rc);
-  return KeyExists(key) ? none : ERROR_KEY_DELETED;
+  return Exists(key) ? none : ERROR_KEY_DELETED;
 }
 
 LSTATUS Store::GetValue(KeyId key, std::u16string_view name, DWORD& type, std::string& data) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   Reading();
   std::string fold = Fold(name);
+  if (InSnapshot() && last_value_ && last_value_->key == key && last_value_->fold == fold) {
+    type = last_value_->type;
+    data = last_value_->data;
+    return ERROR_SUCCESS;
+  }
   Use use(Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
   use.Int(1, key).Blob(2, fold, SQLITE_STATIC);
@@ -478,6 +489,7 @@ LSTATUS Store::GetValue(KeyId key, std::u16string_view name, DWORD& type, std::s
   if (status == ERROR_SUCCESS) {
     type = static_cast<DWORD>(use.ColumnInt(0));
     data = use.ColumnBlob(1);
+    if (InSnapshot()) last_value_ = LastValue{key, std::move(fold), type, data};
   }
   return status;
 }
@@ -485,7 +497,7 @@ LSTATUS Store::GetValue(KeyId key, std::u16string_view name, DWORD& type, std::s
 LSTATUS Store::SetValue(KeyId key, std::u16string_view name, DWORD type, std::string_view data) {
   LSTATUS status = Begin();
   if (status != ERROR_SUCCESS) return status;
-  if (!KeyExists(key)) {
+  if (!Exists(key)) {
     status = ERROR_KEY_DELETED;
   } else {
     // An existing value keeps its place in the creation order and its name.
@@ -507,7 +519,7 @@ LSTATUS Store::DeleteValue(KeyId key, std::u16string_view name) {
   if (rc != SQLITE_DONE)
     status = Fail("delete a value", rc);
   else if (sqlite3_changes(db_) == 0)
-    status = KeyExists(key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    status = Exists(key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
   else
     status = TouchKey(key, FileTimeNow());
   return Finish(status);
@@ -518,22 +530,26 @@ LSTATUS Store::SubKeyAt(KeyId key, DWORD index, std::u16string& name, ULONGLONG&
   Reading();
   // In the same snapshot, index i + 1 is the first name after that of i:
   // one step of the index instead of skipping i + 1 rows.
-  bool continues = InSnapshot() && index > 0 && cursor_.generation == generation_ && cursor_.key == key &&
-                   cursor_.index + 1 == index;
+  Cursor* cursor = nullptr;
+  if (InSnapshot() && index > 0) {
+    auto it = cursors_.find(key);
+    if (it != cursors_.end() && it->second.index + 1 == index) cursor = &it->second;
+  }
+  bool continues = cursor != nullptr;
   Use use(Prepare(continues
                       ? "SELECT name, written, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1"
                       : "SELECT name, written, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
   use.Int(1, key);
   if (continues)
-    use.Blob(2, cursor_.fold);
+    use.Blob(2, cursor->fold);
   else
     use.Int(2, index);
   LSTATUS status = RowStatus(use.Step(), key, "enumerate subkeys", ERROR_NO_MORE_ITEMS);
   if (status == ERROR_SUCCESS) {
     name = use.ColumnText(0);
     last_write = static_cast<ULONGLONG>(use.ColumnInt(1));
-    if (InSnapshot()) cursor_ = Cursor{key, index, use.ColumnBlob(2), generation_};
+    if (InSnapshot()) cursors_[key] = Cursor{index, use.ColumnBlob(2)};
   }
   return status;
 }
@@ -541,11 +557,18 @@ LSTATUS Store::SubKeyAt(KeyId key, DWORD index, std::u16string& name, ULONGLONG&
 LSTATUS Store::ValueAt(KeyId key, DWORD index, Value& value) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   Reading();
-  Use use(Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2"));
+  // As for subkeys: in the same snapshot index i + 1 follows the row of i.
+  auto after = InSnapshot() && index > 0 ? value_cursors_.find(key) : value_cursors_.end();
+  bool continues = after != value_cursors_.end() && after->second.index + 1 == index;
+  Use use(Prepare(continues ? "SELECT name, type, data, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1"
+                            : "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
-  use.Int(1, key).Int(2, index);
+  use.Int(1, key).Int(2, continues ? after->second.row : index);
   LSTATUS status = RowStatus(use.Step(), key, "enumerate values", ERROR_NO_MORE_ITEMS);
-  if (status == ERROR_SUCCESS) ReadValueRow(use, value);
+  if (status == ERROR_SUCCESS) {
+    ReadValueRow(use, value);
+    if (InSnapshot()) value_cursors_[key] = ValueCursor{index, use.ColumnInt(3)};
+  }
   return status;
 }
 
@@ -597,7 +620,7 @@ LSTATUS Store::DeleteKey(KeyId key) {
   if (key <= kUsersRoot) return ERROR_ACCESS_DENIED;
   LSTATUS status = Begin();
   if (status != ERROR_SUCCESS) return status;
-  if (!KeyExists(key))
+  if (!Exists(key))
     status = ERROR_KEY_DELETED;
   else if (HasSubKeys(key))
     status = ERROR_ACCESS_DENIED;

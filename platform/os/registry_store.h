@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -122,6 +123,8 @@ class Store {
   // read whole, lets each statement read on its own).
   void Reading();
   bool InSnapshot() const { return snapshot_ && depth_ == 0; }
+  // KeyExists within a call that has already begun reading.
+  bool Exists(KeyId id);
   void EndSnapshot();
   void ReleaseWhenIdle();
 
@@ -137,17 +140,30 @@ class Store {
   WalWatch wal_;
   bool snapshot_ = false;  // our read transaction is open
   WalWatch::Header seen_{};  // the WAL index when it began
-  std::uint64_t generation_ = 0;  // changes whenever a snapshot ends
-  // Within the snapshot: keys found by (parent id, folded name) and keys known to exist.
+  // What the snapshot has shown, forgotten when it ends: keys found by
+  // (parent id, folded name), keys known to exist, each listed key's last
+  // index and name or value row (so that the next index continues after
+  // it), and the
+  // value read last (a size query and the read that follows it cost one).
   std::unordered_map<std::string, KeyId> children_;
   std::unordered_set<KeyId> existing_;
-  // The subkey listed last, so that the next index continues after it.
   struct Cursor {
-    KeyId key = 0;
     DWORD index = 0;
     std::string fold;
-    std::uint64_t generation = ~0ull;
-  } cursor_;
+  };
+  std::unordered_map<KeyId, Cursor> cursors_;
+  struct ValueCursor {
+    DWORD index = 0;
+    std::int64_t row = 0;
+  };
+  std::unordered_map<KeyId, ValueCursor> value_cursors_;
+  struct LastValue {
+    KeyId key = 0;
+    std::string fold;
+    DWORD type = 0;
+    std::string data;
+  };
+  std::optional<LastValue> last_value_;
   std::atomic<std::uint64_t> reads_{0};  // reads outside writes, for the releaser
 
   std::thread releaser_;

@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,11 +262,18 @@ class WindowService {
   bool started_ = false;
 };
 
+bool ProcessExists(std::uint32_t pid) {
+  // Another user's process answers EPERM: it exists.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 // Binds the window's socket under a temporary name and moves it into place,
 // so that nobody ever sees the name before it is served.
 std::string OpenWindowSocket(std::uint64_t serial) {
   auto folder = RuntimeSubdir("windows");
   if (!folder) return {};
+  static const int cleared = ClearDeadWindowSockets();
+  if (cleared > 0) os::layer_log::Info("window registry: {} socket(s) of ended processes removed", cleared);
   std::string path = *folder + "/" + SocketName(static_cast<std::uint32_t>(::getpid()),
                                                 ProcessNonce(), serial);
   std::string temporary = path + ".new";
@@ -386,6 +394,25 @@ std::vector<RemoteWindow> OtherProcessesWindows() {
   }
   ::closedir(dir);
   return windows;
+}
+
+int ClearDeadWindowSockets() {
+  auto folder = RuntimeSubdir("windows");
+  if (!folder) return 0;
+  DIR* dir = ::opendir(folder->c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  constexpr std::string_view kHalfMade = ".new";
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.size() > kHalfMade.size() && name.substr(name.size() - kHalfMade.size()) == kHalfMade)
+      name.remove_suffix(kHalfMade.size());
+    auto window = ParseSocketName(*folder, name);
+    if (!window || ProcessExists(window->pid)) continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 HWND ProxyOf(const RemoteWindow& window) {

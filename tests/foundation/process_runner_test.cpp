@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/os/last_error.h"
 #include "platform/os/settings.h"
 #include "tests/support/prefix.h"
 #include "tests/support/script_files.h"
+#include "tests/support/stderr_capture.h"
 
 namespace {
 
@@ -63,6 +65,17 @@ TEST_F(ProcessRunner, InstallerWithoutKeysIsWaitedForUntilItsChildEnds) {
   EXPECT_TRUE(fs::exists(prefix_ / "child-done"));
 }
 
+// A child that moves to a session of its own (and so leaves the installer's
+// process group) while the installer ends at once is waited for all the same.
+TEST_F(ProcessRunner, InstallerChildInASessionOfItsOwnIsWaitedFor) {
+  WriteScript(prefix_ / "dl/setup.exe",
+              "setsid sh -c 'sleep 0.8; touch \"$ORLENMARK_PREFIX/child-done\"' &\n"
+              "echo $! > \"$ORLENMARK_PREFIX/child.pid\"\nexit 0");
+  EXPECT_TRUE(Run(PvJsonEx::InvalidHandle()));
+  EXPECT_TRUE(fs::exists(prefix_ / "child-done"));
+  kill(std::stoi(ReadText(prefix_ / "child.pid")), SIGKILL);
+}
+
 TEST_F(ProcessRunner, TellsTheInstallersExitCode) {
   WriteScript(prefix_ / "dl/setup.exe", "exit 3");
   DWORD code = 0;
@@ -84,9 +97,15 @@ TEST_F(ProcessRunner, AListedKeyEndsTheWaitWithoutTheChildren) {
 TEST_F(ProcessRunner, AChildThatNeverEndsIsWaitedForUpToTheBound) {
   os::OverrideSetting("installer_children_wait_ms", "400");
   WriteInstaller("sleep 30");
+  testsupport::StderrCapture log;
+  auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(Run(PvJsonEx::InvalidHandle()));
+  auto waited = std::chrono::steady_clock::now() - start;
+  std::string lines = log.Stop();
+  EXPECT_GE(waited, std::chrono::milliseconds(400)) << "the child was not waited for";
+  EXPECT_NE(lines.find("1 child process(es) still run after 400 ms; no longer waited for"), std::string::npos) << lines;
   int child = std::stoi(ReadText(prefix_ / "child.pid"));
-  EXPECT_EQ(kill(child, 0), 0);
+  EXPECT_EQ(kill(child, 0), 0);  // returned at the bound, not at the child's end
 }
 
 TEST_F(ProcessRunner, AnInstallerThatCannotStartIsReported) {

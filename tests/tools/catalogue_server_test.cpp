@@ -183,7 +183,8 @@ TEST(CatalogueServerTestRoutes, ExistOnlyWhenStartedForTests) {
     int status_200, status_418;
   };
   for (const Case& c : {Case{true, 200, 418}, Case{false, 404, 404}}) {
-    CatalogueServer server({"--no-ini"}, {}, c.test_routes);
+    CatalogueServer server({"--no-ini"}, {},
+                           c.test_routes ? CatalogueServer::TestRoutes::kServed : CatalogueServer::TestRoutes::kAbsent);
     ASSERT_TRUE(server.running());
     httplib::SSLClient client("127.0.0.1", server.port());
     client.set_ca_cert_path(server.ca_file().c_str());

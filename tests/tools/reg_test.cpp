@@ -498,6 +498,7 @@ TEST_F(RegTest, ImportTakesTheLinesWindowsTakes) {
        os::RegMultiStringBytes({u"a"})},
       {"terminated texts stay as they are", "\"L\"=hex(2):41,00,00,00\r\n", u"L", REG_EXPAND_SZ,
        os::RegStringBytes(u"A")},
+      {"the empty list stays as it is", "\"M\"=hex(7):00,00\r\n", u"M", REG_MULTI_SZ, std::string(2, '\0')},
   };
   for (ImportCase c : cases) {
     c.bytes = start + c.bytes;
@@ -577,6 +578,19 @@ TEST_F(RegTest, EachCallSeesWhatAnotherProcessCommittedBeforeIt) {
 
   ASSERT_EQ(Reg({"add", "HKCU\\Software\\Seen", "/v", "v", "/d", "two", "/f"}).exit_code, 0);
   EXPECT_EQ(text(u"v"), "two");
+
+  // Values listed by index, the same way.
+  auto value_at = [&](DWORD index) {
+    WCHAR name[64];
+    DWORD chars = 64;
+    LSTATUS status = RegEnumValueW(seen, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    return status == ERROR_SUCCESS ? os::Utf16ToUtf8(std::u16string(name, chars)) : "error " + std::to_string(status);
+  };
+  ASSERT_EQ(Reg({"add", "HKCU\\Software\\Seen", "/v", "x", "/d", "1", "/f"}).exit_code, 0);
+  EXPECT_EQ(value_at(0), "v");
+  ASSERT_EQ(Reg({"delete", "HKCU\\Software\\Seen", "/v", "v", "/f"}).exit_code, 0);
+  EXPECT_EQ(value_at(1), "error 259");
+  EXPECT_EQ(value_at(0), "x");
   RegCloseKey(seen);
   stop = true;
   busy.join();

@@ -155,7 +155,9 @@ class Importer {
     while (zeros < 2 && bytes.size() >= 2 * (zeros + 1) && bytes[bytes.size() - 2 * zeros - 1] == '\0' &&
            bytes[bytes.size() - 2 * zeros - 2] == '\0')
       ++zeros;
-    std::size_t wanted = type == REG_MULTI_SZ ? 2 : 1;
+    // A list ends with an empty text, unless it is the empty list (one zero).
+    bool empty_list = bytes.size() == 2 && zeros == 1;
+    std::size_t wanted = type == REG_MULTI_SZ && !empty_list ? 2 : 1;
     if (zeros < wanted) bytes.append(2 * (wanted - zeros), '\0');
     return bytes;
   }
