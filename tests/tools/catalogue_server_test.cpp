@@ -128,6 +128,19 @@ TEST_F(SignedApiChecks, ServesTheDemoFolder) {
   auto missing = client_.Get("/no/such/file.html");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
+  // Every catalogue program has its page, one page that reads the softid from
+  // the address; a softid the catalogue does not hold has none.
+  for (const char* program : {"/quellora/1001.html", "/quellora/1012.html"}) {
+    auto soft = client_.Get(program);
+    ASSERT_TRUE(soft);
+    EXPECT_EQ(soft->status, 200) << program;
+    EXPECT_NE(soft->body.find("Site.start(\"detail\")"), std::string::npos) << program;
+  }
+  for (const char* none : {"/quellora/9999.html", "/quellora/1001.html.bak", "/quellora/soft.html/x"}) {
+    auto refused = client_.Get(none);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404) << none;
+  }
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/log/log.h"
+#include "tools/catalogue-server/demo_catalogue.h"
 #include "tools/catalogue-server/routes.h"
 #include "tools/catalogue-server/server_context.h"
 
@@ -56,6 +58,16 @@ std::string FileOfRequest(const std::string& root, const std::string& request_pa
   return path;
 }
 
+// Every program of the demo catalogue has its page at "/quellora/<softid>.html";
+// they are one page, which reads the softid from its address.
+std::set<std::string> ProgramPagePaths(const std::string& root) {
+  std::set<std::string> paths;
+  for (const Json::Value& soft : LoadDemoSoftwares(root))
+    if (soft.isObject() && soft["softid"].isIntegral())
+      paths.insert("/quellora/" + std::to_string(soft["softid"].asInt64()) + ".html");
+  return paths;
+}
+
 }  // namespace
 
 // Files are streamed from disk in chunks as the client takes them, never read
@@ -69,8 +81,9 @@ void RegisterStaticRoutes(httplib::Server& server, ServerContext& context) {
     return;
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  server.Get(R"(/.*)", [root](const httplib::Request& request, httplib::Response& response) {
-    std::string path = FileOfRequest(root, request.path);
+  std::set<std::string> program_pages = ProgramPagePaths(root);
+  server.Get(R"(/.*)", [root, program_pages](const httplib::Request& request, httplib::Response& response) {
+    std::string path = program_pages.count(request.path) ? root + "/quellora/soft.html" : FileOfRequest(root, request.path);
     int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat file;
     if (fd < 0 || ::fstat(fd, &file) != 0) {
