@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/os/last_error.h"
 #include "platform/os/settings.h"
@@ -47,8 +48,13 @@ TEST_F(ProcessRunner, RunProcessQuotesThePathAndWaitsWhenAsked) {
   EXPECT_EQ(ReadText(prefix_ / "args.txt"), "");  // no arguments, the file written
   EXPECT_TRUE(fs::exists(prefix_ / "args.txt"));
   fs::remove(prefix_ / "args.txt");
+  // Without a wait time the call returns while the program still runs: this
+  // one ends only once the test says so.
+  WriteScript(prefix_ / "P/Fennick.exe", "while [ ! -e \"$ORLENMARK_PREFIX/go\" ]; do sleep 0.02; done; " +
+                                             RecordArgs(prefix_ / "args.txt"));
   EXPECT_TRUE(RunProcess(u"C:\\P\\Fennick.exe", u"-a \"b c\"", 0));
   EXPECT_FALSE(fs::exists(prefix_ / "args.txt"));  // no wait
+  std::ofstream(prefix_ / "go").close();
   ASSERT_TRUE(WaitForFile(prefix_ / "args.txt"));
   EXPECT_EQ(ReadText(prefix_ / "args.txt"), "[-a][b c]");
 
