@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ constexpr Point kUpgradeTab{85, 269};
 constexpr Point kUpgradeBadge{123, 261};          // the red count on the upgrade tab
 constexpr Point kIgnoreOnceOfFirstUpdate{916, 353};  // 忽略本次 of the upgrade page's first row
 constexpr Rgb kBadgeRed{0xff, 0x4d, 0x4f};
+constexpr Point kDownloadNow{428, 318};  // 立即下载 in the add-download dialog
 constexpr Point kRescan{585, 26};  // the uninstall pane's 重新扫描 in the title bar
 constexpr Point kSearchHint{215, 14};  // top left of the search box's hot word
 constexpr Point kFirstUninstallButton{1034, 203};  // 一键卸载 of the pane's first row
@@ -68,7 +70,8 @@ class UserRoad : public ::testing::Test {
   std::vector<std::string> Environment() const {
     return {"ORLENMARK_ENGINE_TRUSTED_CERTIFICATE=" + server_.data_dir() + "/server.pem",
             "ORLENMARK_ENGINE_TRUSTED_HOSTS=127.0.0.1", "ORLENMARK_CATALOGUE_ORIGINS=" + server_.base_url(),
-            "ORLENMARK_DIALOG_ANSWERS=IDOK", "ORLENMARK_DIALOG_RECORD=" + world_.file("dialogs")};
+            "ORLENMARK_DIALOG_ANSWERS=IDOK", "ORLENMARK_DIALOG_RECORD=" + world_.file("dialogs"),
+            "ORLENMARK_ARIA2_RPC_PORT=" + std::to_string(engine_port_)};
   }
 
   // Starts the program and waits until its window shows the home page's
@@ -125,6 +128,14 @@ class UserRoad : public ::testing::Test {
 
   int BadgePixels() { return screen_.CountColour(kUpgradeBadge.x - 10, kUpgradeBadge.y - 10, 20, 20, kBadgeRed, 20); }
 
+  // The download engine this run's program started (found by its port).
+  void EndEngine() const {
+    std::string pids = e2e::CommandOutput("pgrep -f -- 'rpc-listen-port=" + std::to_string(engine_port_) + "'");
+    std::istringstream lines(pids);
+    for (std::string pid; std::getline(lines, pid);)
+      if (!pid.empty()) ::kill(std::stoi(pid), SIGKILL);
+  }
+
   static std::string UserName() {
     return e2e::CommandOutput("id -un | tr -d '\\n'");  // as the installers name it
   }
@@ -140,6 +151,7 @@ class UserRoad : public ::testing::Test {
   e2e::World world_;
   testsupport::CatalogueServer server_{{"--ini", world_.program() + "/Orlenmark.ini"}};
   MainWindowOnScreen screen_;
+  int engine_port_ = e2e::FreeLoopbackPort();
   std::unique_ptr<e2e::ProgramRun> run_;  // ends before the world and the server
 };
 
@@ -254,6 +266,37 @@ TEST_F(UserRoad, IgnoringAnUpdateDropsTheBadgeAndARestartKeepsIt) {
   ASSERT_TRUE(run_->WaitForLog("main window: update badge 0")) << run_->Log();
   EXPECT_EQ(run_->Log().find("main window: update badge 1"), std::string::npos);
   EXPECT_LT(BadgePixels(), 5);
+}
+
+// A second start with a download link: the running window's add-download
+// dialog, the download engine's transfer, its completion notice.
+TEST_F(UserRoad, ASecondStartWithALinkDownloadsThroughTheEngineDialog) {
+  std::filesystem::create_symlink(OM_PROGRAM_DIR "/lbrDownLoad.exe", world_.program() + "/lbrDownLoad.exe");
+  StartAndSeeHome();
+  std::string link = server_.base_url() + "/quellora/softicon48/1001.png";
+  e2e::ProgramRun second(world_, {link}, std::nullopt, Environment());
+  EXPECT_EQ(second.Wait(), 0) << second.Errors();
+  // The dialog of the running window holds the link; 立即下载 hands it to
+  // the engine.
+  std::string dialog;
+  ASSERT_TRUE(WaitUntil([&] {
+    dialog = e2e::CommandOutput("xdotool search --onlyvisible --name '^DownloadTask$' 2>/dev/null | head -1");
+    return !dialog.empty();
+  }, kPatience)) << "no add-download dialog";
+  dialog.erase(dialog.find_last_not_of("\n") + 1);
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-link-dialog.png");
+  std::system(("xdotool mousemove --window " + dialog + " " + std::to_string(kDownloadNow.x) + " " +
+               std::to_string(kDownloadNow.y) + " click 1").c_str());
+  std::string file = world_.file("prefix") + "/Users/" + UserName() + "/AppData/Local/ravuzuz/download/1001.png";
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(file); }, kPatience)) << "the engine wrote no file";
+  EXPECT_EQ(std::filesystem::file_size(file), std::filesystem::file_size(OM_SOURCE_DIR "/demo/quellora/softicon48/1001.png"));
+  // The engine's completion notice reached the window through a start of
+  // the program, which shows the file in the file manager.
+  EXPECT_TRUE(WaitUntil([&] {
+    return e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log").find("1001.png") != std::string::npos;
+  }, kPatience)) << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log");
+  std::ofstream(::testing::TempDir() + "/explorer.txt") << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log");
+  EndEngine();
 }
 
 }  // namespace
