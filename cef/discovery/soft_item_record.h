@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// In a namespace of its own: the download manager has a record of the same
+// name, and one program links both (their inline members must not merge).
+namespace discovery {
 struct SoftItemRecord {
   int softid = 0;
   std::u16string name;
@@ -13,5 +16,7 @@ struct SoftItemRecord {
   std::u16string logo_url;
   std::u16string sublogo_url;  // the hot-word configuration's second logo
 };
+}  // namespace discovery
+using discovery::SoftItemRecord;
 
 using SoftItemRecordList = std::vector<SoftItemRecord>;
