@@ -27,17 +27,6 @@ constexpr ClientPoint kGameTab{75, 131};
 constexpr ClientPoint kCleanTab{75, 361};
 constexpr ClientPoint kCleanButton{625, 424};
 
-inline std::string CommandOutput(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-    pclose(pipe);
-  }
-  return text;
-}
-
 struct Placement {
   std::string id;
   int x = 0;

@@ -20,16 +20,7 @@ constexpr UINT kShowSearchList = 1148;
 }  // namespace
 
 // What a command prints (its standard output).
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-    pclose(pipe);
-  }
-  return text;
-}
+std::string Output(const std::string& command) { return e2e::CommandOutput(command); }
 
 TEST(MainWindowProcess, OnTheDisplayTheWindowHasTheProgramsClassAndIcon) {
   World world;
