@@ -18,11 +18,16 @@ bool IsDownloadRequest(std::u16string_view text) { return IsDownloadLink(text) |
 
 bool IsEngineNotice(std::u16string_view text) {
   constexpr std::size_t kTaskIdLength = 16;
-  if (text.size() < kTaskIdLength + 3) return false;
+  if (text.size() < kTaskIdLength + 2) return false;
   for (std::size_t i = 0; i < kTaskIdLength; ++i)
     if (!IsHexDigit(text[i])) return false;
-  // The file count follows the task id; a one-file download says " 1 ".
-  return text.substr(kTaskIdLength).starts_with(u" 1 ");
+  // The engine's hook passes the task id, the number of files (any decimal
+  // number: a torrent has many) and the first file's path.
+  std::u16string_view rest = text.substr(kTaskIdLength);
+  if (rest.front() != u' ') return false;
+  std::size_t digits = 1;
+  while (digits < rest.size() && rest[digits] >= u'0' && rest[digits] <= u'9') ++digits;
+  return digits > 1 && (digits == rest.size() || rest[digits] == u' ');
 }
 
 RequestKind ClassifyRequest(std::u16string_view text) {

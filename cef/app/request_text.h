@@ -11,7 +11,8 @@ enum class RequestKind { kDownload, kEngineNotice, kPage };
 // A download link or a ".torrent" path.
 bool IsDownloadRequest(std::u16string_view text);
 // The download engine announces a finished download with its 16-digit
-// hexadecimal task id, the number of files and the path ("<gid> 1 <path>").
+// hexadecimal task id, the number of files (any decimal count) and the first
+// file's path ("<gid> <count> <path>").
 bool IsEngineNotice(std::u16string_view text);
 RequestKind ClassifyRequest(std::u16string_view text);
 

@@ -49,7 +49,7 @@ SoftItemRecordList ReadSoftList(PvJsonEx::Document& config, std::u16string_view 
     record.softid = discovery::IntMember(entry, u"softId");
     record.logo_url = discovery::TextMember(entry, u"logo");
     record.name = discovery::TextMember(entry, u"name");
-    record.sublogo_url = discovery::TextMember(entry, u"sublogo");
+    record.sub_logo_url = discovery::TextMember(entry, u"sublogo");
     records.push_back(std::move(record));
   }
   return records;
@@ -116,7 +116,7 @@ void CHotWordCfgMgr::Load(const std::string& body) {
     for (const SoftItemRecord& soft : hot_soft_) {
       if (!discovery::SoftIconFileExists(soft.softid))
         discovery::RequestSoftIcon(soft.logo_url, soft.softid, 2, NotifyWindow());
-      if (!soft.sublogo_url.empty()) discovery::RequestSecondLogo(soft.sublogo_url, soft.softid);
+      if (!soft.sub_logo_url.empty()) discovery::RequestSecondLogo(soft.sub_logo_url, soft.softid);
     }
     hot_words_ = ReadSoftList(config, u"jrrs", kHotWordLimit);
   } else {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "cef/discovery/soft_item_record.h"
+#include "cef/downloads/soft_item_record.h"
 #include "foundation/simple_thread.h"
 #include "platform/os/win_types.h"
 

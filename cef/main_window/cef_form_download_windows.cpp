@@ -3,8 +3,34 @@
 // the download engine's completion notices.
 #include "cef/main_window/cef_form.h"
 
-void CefForm::OpenDownloadDialog(const std::u16string&) {}
+#include "cef/aria2/aria2_task_mgr.h"
+#include "cef/download_windows/download_windows.h"
+#include "platform/log/log.h"
+#include "platform/os/text.h"
+#include "platform/ui/core/dpi_manager.h"
+#include "platform/ui/window/win_api.h"
 
-void CefForm::ShowDownloadManager() {}
+namespace {
 
-void CefForm::OnDownloadEngineNotice(const std::u16string&) {}
+// The manager hangs from the download button: 175 pixels left of it, 10
+// below its top edge (at 96 dpi).
+constexpr int kManagerOffsetX = -175;
+constexpr int kManagerOffsetY = 10;
+
+}  // namespace
+
+void CefForm::OpenDownloadDialog(const std::u16string& text) { OpenDownloadTaskDialog(GetHWND(), text); }
+
+void CefForm::ShowDownloadManager() {
+  ui::Control* button = FindControl(u"btn_down");
+  ui::UiRect rect = button ? button->GetPos() : ui::UiRect();
+  ui::DpiManager* dpi = ui::DpiManager::GetInstance();
+  POINT anchor{rect.left + dpi->ScaleValue(kManagerOffsetX), rect.top + dpi->ScaleValue(kManagerOffsetY)};
+  ClientToScreen(GetHWND(), &anchor);
+  ShowDownloadManagerAt(GetHWND(), ui::CPoint(anchor.x, anchor.y));
+}
+
+void CefForm::OnDownloadEngineNotice(const std::u16string& text) {
+  aria2::NoticeOutcome outcome = CAria2TaskMgr::GetInstance().HandleNotice(text);
+  logkit::Info("download engine: notice \"{}\" handled ({})", os::Utf16ToUtf8(text), static_cast<int>(outcome));
+}

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "cef/common/window_messages.h"
+#include "cef/download_windows/download_form.h"
+#include "cef/download_windows/download_windows.h"
 #include "cef/downloads/download_folder.h"
 #include "cef/downloads/download_task_mgr.h"
 #include "cef/downloads/icon_cache.h"
@@ -26,15 +28,23 @@ void CefForm::StartDownloadManager(HWND window) {
 
 void CefForm::HandProgressToDownloads(const std::u16string& json, std::uint64_t task_serial) {
   CDownLoadTaskMgr::GetInstance().UpdateState(json, task_serial);
+  if (DownloadForm* window = VisibleDownloadManager()) {
+    OutputDebugStringW((u"\r\n RefreshSoftState:" + json).c_str());
+    window->OnProgress(json);
+  }
 }
 
-void CefForm::RemoveDownloadTask(int softid) { CDownLoadTaskMgr::GetInstance().DeleteTask(softid); }
+void CefForm::RemoveDownloadTask(int softid) {
+  CDownLoadTaskMgr::GetInstance().DeleteTask(softid);
+  if (DownloadForm* window = VisibleDownloadManager()) window->ForgetRecord(softid);
+}
 
 void CefForm::RetryDownload(int softid) {
   std::u16string task_json = CDownLoadTaskMgr::GetInstance().RunningTaskJson(softid);
   OnDeleteDownload(softid);
   // An empty text (the task is gone) is refused there.
   CDownLoadTaskMgr::GetInstance().AddTask(task_json);
+  if (DownloadForm* window = VisibleDownloadManager()) window->ShowTab(DownloadForm::kTabDownloading);
 }
 
 void CefForm::OpenDownloadFolder() {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 
 namespace {
@@ -61,7 +61,7 @@ void Dispatch() {
     bool handled = false;
     for (auto it = handlers.rbegin(); it != handlers.rend() && !handled; ++it) handled = (*it)(KindOf(signal_number)) != FALSE;
     if (!handled) {
-      logkit::Info("process: signal {} not handled; ending", signal_number);
+      os::layer_log::Info("process: signal {} not handled; ending", signal_number);
       EndAsWithoutHandlers(signal_number);
     }
   }
@@ -69,7 +69,7 @@ void Dispatch() {
 
 bool StartListening() {
   if (::pipe2(wake_pipe, O_CLOEXEC) != 0) {
-    logkit::Error("process: no pipe for the stop signals: {}", errno);
+    os::layer_log::Error("process: no pipe for the stop signals: {}", errno);
     return false;
   }
   std::thread(Dispatch).detach();

@@ -9,7 +9,6 @@ list(APPEND OS_SOURCES
   crash_handler.cpp
   prefix_stand_ins.cpp
   console_control.cpp)
-list(APPEND OS_LIBS platform_log)
 list(APPEND OS_SOURCES resources.cpp)
 # om_embed_resource() for the executables that carry resources.
 include(${PROJECT_SOURCE_DIR}/cmake/EmbedResource.cmake)

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/runtime_dir.h"
 #include "platform/os/unix_socket.h"
 #include "platform/os/window_calls.h"
@@ -164,7 +164,7 @@ class WindowService {
                               : std::min(timeout, static_cast<int>(std::max<long long>(left, 0)));
       }
       if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
-        logkit::Error("window registry: poll: {}", std::strerror(errno));
+        os::layer_log::Error("window registry: poll: {}", std::strerror(errno));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         continue;
       }
@@ -187,13 +187,13 @@ class WindowService {
           if (!client) {
             if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) {
               // Out of descriptors, say: give the process a moment instead of spinning.
-              logkit::Error("window registry: accept: {}", std::strerror(errno));
+              os::layer_log::Error("window registry: accept: {}", std::strerror(errno));
               std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             break;
           }
           if (!PeerIsExpectedUser(client.get())) {
-            logkit::Warn("window registry: a request from another user was refused");
+            os::layer_log::Warn("window registry: a request from another user was refused");
             continue;
           }
           pending.push_back({std::move(client), serials[i],
@@ -273,18 +273,18 @@ std::string OpenWindowSocket(std::uint64_t serial) {
   auto folder = RuntimeSubdir("windows");
   if (!folder) return {};
   static const int cleared = ClearDeadWindowSockets();
-  if (cleared > 0) logkit::Info("window registry: {} socket(s) of ended processes removed", cleared);
+  if (cleared > 0) os::layer_log::Info("window registry: {} socket(s) of ended processes removed", cleared);
   std::string path = *folder + "/" + SocketName(static_cast<std::uint32_t>(::getpid()),
                                                 ProcessNonce(), serial);
   std::string temporary = path + ".new";
   DWORD error = 0;
   UniqueFd listener = ListenLocalSocket(temporary, error);
   if (!listener) {
-    logkit::Error("window registry: cannot make the socket of window {}: error {}", serial, error);
+    os::layer_log::Error("window registry: cannot make the socket of window {}: error {}", serial, error);
     return {};
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    logkit::Error("window registry: cannot place {}: {}", path, std::strerror(errno));
+    os::layer_log::Error("window registry: cannot place {}: {}", path, std::strerror(errno));
     ::unlink(temporary.c_str());
     return {};
   }

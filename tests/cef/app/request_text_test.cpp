@@ -16,8 +16,16 @@ TEST(RequestText, KindOfEachRequest) {
       {u"\"C:\\a b\\x.torrent\"", RequestKind::kDownload},
       {u"2089b05ecca3d829 1 C:\\x.exe", RequestKind::kEngineNotice},
       {u"2089B05ECCA3D829 1 \"C:\\a b.exe\"", RequestKind::kEngineNotice},
-      // Two files, or no task id in front: not the notice of one download.
-      {u"2089b05ecca3d829 2 C:\\x.exe", RequestKind::kPage},
+      // Any file count: a torrent's download has many files, a metadata one none.
+      {u"2089b05ecca3d829 2 C:\\x.exe", RequestKind::kEngineNotice},
+      {u"2089b05ecca3d829 137 C:\\t\\a.mkv", RequestKind::kEngineNotice},
+      {u"2089b05ecca3d829 0", RequestKind::kEngineNotice},
+      {u"2089b05ecca3d829 12", RequestKind::kEngineNotice},
+      // No count, a count that is no number, or no task id in front.
+      {u"2089b05ecca3d829  C:\\x.exe", RequestKind::kPage},
+      {u"2089b05ecca3d829 1x C:\\x.exe", RequestKind::kPage},
+      {u"2089b05ecca3d829 -1 C:\\x.exe", RequestKind::kPage},
+      {u"2089b05ecca3d8291 1 C:\\x.exe", RequestKind::kPage},
       {u"zz89b05ecca3d829 1 C:\\x.exe", RequestKind::kPage},
       {u"-open_opction=1 -from=5 -page=uninstall", RequestKind::kPage},
       {u"", RequestKind::kPage},
