@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/e2e/program_run.h"
+#include "tests/e2e/screen.h"
 #include "tests/support/wait_until.h"
 
 namespace e2e {
@@ -25,18 +26,7 @@ constexpr ClientPoint kMenuButton{992, 26};
 constexpr ClientPoint kDownloadButton{956, 26};
 constexpr ClientPoint kGameTab{75, 131};
 constexpr ClientPoint kCleanTab{75, 361};
-constexpr ClientPoint kCleanButton{625, 424};
-
-inline std::string CommandOutput(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-    pclose(pipe);
-  }
-  return text;
-}
+constexpr ClientPoint kCleanButton{560, 424};  // left of its text
 
 struct Placement {
   std::string id;
@@ -82,37 +72,19 @@ inline bool ClickAtScreen(int x, int y) {
 
 // A left click at a client point of the main window.
 inline bool ClickMainWindow(ClientPoint at) {
-  auto main = FindXWindow("Orlenmark", 1000);
-  return main && ClickAtScreen(main->x + at.x, main->y + at.y);
-}
-
-// The colour at a screen point, as "r,g,b" in 0..255.
-inline std::string ScreenColour(int x, int y) {
-  std::string text = CommandOutput("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-                                   " -depth 8 txt:- 2>/dev/null");
-  auto open = text.find("srgb(");
-  if (open == std::string::npos) open = text.find("srgba(");
-  if (open == std::string::npos) return {};
-  open = text.find('(', open) + 1;
-  std::string inside = text.substr(open, text.find(')', open) - open);
-  // "r,g,b" or "r,g,b,a": keep three.
-  int commas = 0;
-  for (size_t i = 0; i < inside.size(); ++i)
-    if (inside[i] == ',' && ++commas == 3) return inside.substr(0, i);
-  return inside;
-}
-
-inline bool IsButtonBlue(const std::string& rgb) {
-  int r = 0, g = 0, b = 0;
-  return std::sscanf(rgb.c_str(), "%d,%d,%d", &r, &g, &b) == 3 && b > 180 && r < 120;
+  MainWindowOnScreen main;
+  if (!main.Find()) return false;
+  main.Click(at.x, at.y);
+  return true;
 }
 
 // Waits until the main window shows a blue button at the client point (a
-// pane with its button drawn).
+// pane with its button drawn): most of a small square around it in the
+// buttons' blue.
 inline bool WaitForBlueAt(ClientPoint at) {
   return testsupport::WaitUntil([&] {
-    auto main = FindXWindow("Orlenmark", 1000);
-    return main && IsButtonBlue(ScreenColour(main->x + at.x, main->y + at.y));
+    MainWindowOnScreen main;
+    return main.CountColour(at.x - 3, at.y - 3, 6, 6, Rgb{0x2E, 0x8D, 0xEE}, 40) >= 30;
   }, std::chrono::seconds(kPatienceSeconds));
 }
 

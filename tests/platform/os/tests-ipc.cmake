@@ -6,6 +6,7 @@ target_link_libraries(ipc_helper PRIVATE platform_os)
 
 om_test(test_os_ipc
   SOURCES named_pipe_test.cpp shared_memory_test.cpp window_registry_test.cpp runtime_lock_test.cpp
+    window_sockets_test.cpp
   LIBS platform_os
   DEPENDS ipc_helper)
 target_compile_definitions(test_os_ipc PRIVATE OM_IPC_HELPER="$<TARGET_FILE:ipc_helper>")

@@ -21,3 +21,6 @@ om_test(test_os_crash_handler
 om_test(test_os_resources SOURCES resources_test.cpp LIBS platform_os platform_log)
 om_embed_resource(test_os_resources TYPE THEME ID 131 FILE data/theme.bin)
 om_embed_resource(test_os_resources TYPE 10 ID Readme FILE tests-process.cmake)
+
+# Stop signals as console control events.
+om_test(test_os_console_control SOURCES console_control_test.cpp LIBS platform_os platform_log)
