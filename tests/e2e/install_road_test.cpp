@@ -291,13 +291,14 @@ TEST_F(UserRoad, ASecondStartWithALinkDownloadsThroughTheEngineDialog) {
   std::system(("xdotool mousemove --window " + dialog + " " + std::to_string(kDownloadNow.x) + " " +
                std::to_string(kDownloadNow.y) + " click 1").c_str());
   std::string file = world_.file("prefix") + "/Users/" + UserName() + "/AppData/Local/ravuzuz/download/1001.png";
-  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(file); }, kPatience)) << "the engine wrote no file";
-  EXPECT_EQ(std::filesystem::file_size(file), std::filesystem::file_size(OM_SOURCE_DIR "/demo/quellora/softicon48/1001.png"));
   // The engine's completion notice reached the window through a start of
   // the program, which shows the file in the file manager.
   EXPECT_TRUE(WaitUntil([&] {
     return e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log").find("1001.png") != std::string::npos;
   }, kPatience)) << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log");
+  // The engine's whole file (it makes the file before its bytes arrive).
+  ASSERT_TRUE(std::filesystem::exists(file)) << "the engine wrote no file";
+  EXPECT_EQ(std::filesystem::file_size(file), std::filesystem::file_size(OM_SOURCE_DIR "/demo/quellora/softicon48/1001.png"));
   std::ofstream(::testing::TempDir() + "/explorer.txt") << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log");
   EndEngine();
 }
