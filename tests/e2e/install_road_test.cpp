@@ -46,7 +46,8 @@ constexpr Point kUpgradeTab{85, 269};
 constexpr Point kUpgradeBadge{123, 261};          // the red count on the upgrade tab
 constexpr Point kIgnoreOnceOfFirstUpdate{916, 353};  // 忽略本次 of the upgrade page's first row
 constexpr Rgb kBadgeRed{0xff, 0x4d, 0x4f};
-constexpr Point kDownloadNow{428, 318};  // 立即下载 in the add-download dialog
+constexpr Point kDownloadNow{428, 318};
+constexpr Point kCloseButton{1072, 26};  // 立即下载 in the add-download dialog
 constexpr Point kRescan{585, 26};  // the uninstall pane's 重新扫描 in the title bar
 constexpr Point kSearchHint{215, 14};  // top left of the search box's hot word
 constexpr Point kFirstUninstallButton{1034, 203};  // 一键卸载 of the pane's first row
@@ -70,7 +71,8 @@ class UserRoad : public ::testing::Test {
   std::vector<std::string> Environment() const {
     return {"ORLENMARK_ENGINE_TRUSTED_CERTIFICATE=" + server_.data_dir() + "/server.pem",
             "ORLENMARK_ENGINE_TRUSTED_HOSTS=127.0.0.1", "ORLENMARK_CATALOGUE_ORIGINS=" + server_.base_url(),
-            "ORLENMARK_DIALOG_ANSWERS=IDOK", "ORLENMARK_DIALOG_RECORD=" + world_.file("dialogs"),
+            "ORLENMARK_DIALOG_ANSWERS=" + (answers_.empty() ? std::string("IDOK") : answers_),
+            "ORLENMARK_DIALOG_RECORD=" + world_.file("dialogs"),
             "ORLENMARK_ARIA2_RPC_PORT=" + std::to_string(engine_port_)};
   }
 
@@ -152,6 +154,7 @@ class UserRoad : public ::testing::Test {
   testsupport::CatalogueServer server_{{"--ini", world_.program() + "/Orlenmark.ini"}};
   MainWindowOnScreen screen_;
   int engine_port_ = e2e::FreeLoopbackPort();
+  std::string answers_;  // the scripted dialogs' answers of the next start
   std::unique_ptr<e2e::ProgramRun> run_;  // ends before the world and the server
 };
 
@@ -288,15 +291,46 @@ TEST_F(UserRoad, ASecondStartWithALinkDownloadsThroughTheEngineDialog) {
   std::system(("xdotool mousemove --window " + dialog + " " + std::to_string(kDownloadNow.x) + " " +
                std::to_string(kDownloadNow.y) + " click 1").c_str());
   std::string file = world_.file("prefix") + "/Users/" + UserName() + "/AppData/Local/ravuzuz/download/1001.png";
-  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(file); }, kPatience)) << "the engine wrote no file";
-  EXPECT_EQ(std::filesystem::file_size(file), std::filesystem::file_size(OM_SOURCE_DIR "/demo/quellora/softicon48/1001.png"));
   // The engine's completion notice reached the window through a start of
   // the program, which shows the file in the file manager.
   EXPECT_TRUE(WaitUntil([&] {
     return e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log").find("1001.png") != std::string::npos;
   }, kPatience)) << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log");
+  // The engine's whole file (it makes the file before its bytes arrive).
+  ASSERT_TRUE(std::filesystem::exists(file)) << "the engine wrote no file";
+  EXPECT_EQ(std::filesystem::file_size(file), std::filesystem::file_size(OM_SOURCE_DIR "/demo/quellora/softicon48/1001.png"));
   std::ofstream(::testing::TempDir() + "/explorer.txt") << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log");
   EndEngine();
+}
+
+// Closed to the tray (this display has none: minimised), handed a second
+// start, ended from the tray menu; the next start has the finished download
+// in its list again. (Without a window manager the minimised state is not to
+// be seen from outside; the log says what the window did.)
+TEST_F(UserRoad, ClosedToTheTrayAndEndedFromItsMenuTheNextStartHasTheDownloadListAgain) {
+  answers_ = "optTray+chkPrompt|16";
+  StartAndSeeHome();
+  InstallFromCard(*run_, CardButton(0, 2), "1003");
+  screen_.Click(kCloseButton.x, kCloseButton.y);
+  ASSERT_TRUE(run_->WaitForLog("main window: no tray; minimised instead")) << run_->Log();
+  e2e::ProgramRun second(world_, {}, std::nullopt, Environment());
+  EXPECT_EQ(second.Wait(), 0) << second.Errors();
+  EXPECT_TRUE(run_->WaitForLog("main window: UM_OPEN_PAGE 0 0")) << run_->Log();
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-restored.png");
+  // The tray menu's 退出 (answered 16).
+  PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 2026 /* tray notice */, 108, 0x0204 /* right press */);
+  ASSERT_EQ(run_->Wait(), 0) << run_->Log();
+  std::string list_file = world_.program() + "/data/ravuzuz/downloadlist.dat";
+  EXPECT_NE(e2e::ReadAll(list_file).find("PixelPainter_setup.exe"), std::string::npos) << e2e::ReadAll(list_file);
+
+  answers_.clear();
+  StartAndSeeHome();
+  // The restored entry is the program's finished download: the card shows
+  // it installed at once, and the list is kept at the next exit.
+  EXPECT_TRUE(WaitUntil([&] { return ButtonPixels(CardButton(0, 2), kButtonGrey) > 120; }, kPatience));
+  PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 0x0010 /* WM_CLOSE */, 0, 0);
+  run_->Wait();
+  EXPECT_NE(e2e::ReadAll(list_file).find("PixelPainter_setup.exe"), std::string::npos) << e2e::ReadAll(list_file);
 }
 
 }  // namespace
