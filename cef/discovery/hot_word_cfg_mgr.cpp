@@ -41,11 +41,11 @@ std::u16string PickPlaceholder(PvJsonEx::Document& config, const std::u16string&
   return digest.empty() ? name : name + u";" + digest;
 }
 
-SoftItemRecordList ReadSoftList(PvJsonEx::Document& config, std::u16string_view key, std::size_t limit) {
-  SoftItemRecordList records;
+discovery::SoftItemRecordList ReadSoftList(PvJsonEx::Document& config, std::u16string_view key, std::size_t limit) {
+  discovery::SoftItemRecordList records;
   for (const PvJsonEx::Handle& entry : discovery::Entries(discovery::Root(config), key)) {
     if (records.size() >= limit) break;
-    SoftItemRecord record;
+    discovery::SoftItemRecord record;
     record.softid = discovery::IntMember(entry, u"softId");
     record.logo_url = discovery::TextMember(entry, u"logo");
     record.name = discovery::TextMember(entry, u"name");
@@ -113,7 +113,7 @@ void CHotWordCfgMgr::Load(const std::string& body) {
   if (config.Parse(os::Utf8ToUtf16(body))) {
     placeholder_ = PickPlaceholder(config, ini_path_);
     hot_soft_ = ReadSoftList(config, u"djdzy", SIZE_MAX);
-    for (const SoftItemRecord& soft : hot_soft_) {
+    for (const discovery::SoftItemRecord& soft : hot_soft_) {
       if (!discovery::SoftIconFileExists(soft.softid))
         discovery::RequestSoftIcon(soft.logo_url, soft.softid, 2, NotifyWindow());
       if (!soft.sublogo_url.empty()) discovery::RequestSecondLogo(soft.sublogo_url, soft.softid);

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// In a namespace of its own: the download lists' SoftItemRecord
+// (cef/downloads/) is another type, and one program holds both.
+namespace discovery {
+
 struct SoftItemRecord {
   int softid = 0;
   std::u16string name;
@@ -15,3 +19,5 @@ struct SoftItemRecord {
 };
 
 using SoftItemRecordList = std::vector<SoftItemRecord>;
+
+}  // namespace discovery
