@@ -13,16 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/download_world.h"
 #include "cef/common/window_messages.h"
-#include "cef/downloads/download_folder.h"
 #include "cef/downloads/download_task_mgr.h"
-#include "foundation/settingsFile.h"
-#include "platform/os/paths.h"
-#include "platform/os/settings.h"
 #include "platform/os/text.h"
 #include "tests/foundation/recording_window.h"
-#include "tests/foundation/server_fixture.h"
-#include "tests/support/catalogue_server.h"
 
 extern char** environ;
 
@@ -31,11 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // `count` downloads at once through the download manager; seconds until
 // every task reported its file complete (state 2).
@@ -105,39 +95,24 @@ int main(int argc, char** argv) {
     if (arg == "--parallel") parallel = std::stoi(argv[i + 1]);
     if (arg == "--runs") runs = std::stoi(argv[i + 1]);
   }
-  testsupport::TempDir world;
-  std::filesystem::create_directories(world / "site");
-  std::filesystem::create_directories(world / "prefix");
-  {
-    std::FILE* file = std::fopen((world / "site/big.zip").c_str(), "wb");
-    std::vector<char> block(1 << 20);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 7) % 251);
-    for (long i = 0; i < size_mb; ++i) std::fwrite(block.data(), 1, block.size(), file);
-    std::fclose(file);
-  }
-  os::OverrideSetting("prefix", world / "prefix");
-  os::OverrideSetting("program_dir", world.path());
-  SettingsFile::SetPath(u"C:\\bench\\settingdata.ini");
-  testsupport::CatalogueServer server({"--demo", world / "site", "--no-ini"});
-  if (!server.running()) {
+  bench::DownloadWorld world(size_mb);
+  if (!world.ready()) {
     std::fprintf(stderr, "the catalogue server did not start\n");
     return 1;
   }
-  testsupport::PointServerApiAt(server);
-  std::string url = server.base_url() + "/big.zip";
-  std::u16string folder_windows;
-  GetDownloadFolder(folder_windows);
-  std::string folder = os::HostPath(folder_windows).value_or(world.path());
+  std::string url = world.big_file_url();
+  const std::string& folder = world.download_folder();
 
   std::printf("file %ld MB over loopback (HTTPS), %d run(s) each, medians:\n", size_mb, runs);
   for (int count : {1, parallel}) {
     std::vector<double> ours, curls;
     for (int r = 0; r < runs; ++r) {
       ours.push_back(OurDownloads(url, count, folder));
-      curls.push_back(CurlDownloads(url, count, server.ca_file(), world.path()));
+      curls.push_back(CurlDownloads(url, count, world.server().ca_file(), world.path()));
+      bench::PrintRun(fmt::format("download-{}", count), ours.back(), curls.back(), "s");
       for (int i = 0; i < count; ++i) std::filesystem::remove(world / ("curl" + std::to_string(i) + ".bin"));
     }
-    double our = Median(ours), curl = Median(curls);
+    double our = bench::Median(ours), curl = bench::Median(curls);
     double mb = static_cast<double>(size_mb) * count;
     std::printf("  %d at once: catalogue download %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s), curl/ours %.2f\n",
                 count, our, mb / our, curl, mb / curl, curl / our);

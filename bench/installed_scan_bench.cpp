@@ -3,14 +3,13 @@
 // one Start Menu link), read from the registry store, matched with the local
 // catalogue server over HTTPS (33 requests), their main files found and the
 // updates counted. Prints the time of each run and the median.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/bench_world.h"
 #include "cef/installed/install_ravuzuz.h"
 #include "foundation/PvJsonEx.h"
 #include "foundation/serverApi.h"
@@ -29,24 +28,6 @@ namespace {
 constexpr int kEntries = 1000;
 constexpr int kRuns = 7;
 
-void SetText(HKEY key, const char16_t* name, const std::u16string& value) {
-  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
-}
-
-void AddEntry(const std::u16string& subkey, const std::u16string& name, const std::u16string& version,
-              const std::u16string& location) {
-  HKEY key = nullptr;
-  std::u16string path = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + subkey;
-  RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  SetText(key, u"DisplayName", name);
-  SetText(key, u"DisplayVersion", version);
-  SetText(key, u"UninstallString", location + u"\\uninst.exe");
-  SetText(key, u"InstallLocation", location);
-  SetText(key, u"DisplayIcon", location + u"\\app.ico");
-  RegCloseKey(key);
-}
-
 }  // namespace
 
 int main() {
@@ -63,29 +44,7 @@ int main() {
   CServerApi::Get().SetServices({server.base_url(), os::Utf16ToAnsi(os::WindowsPath(server.ca_file())),
                                  server.public_key_pem(), server.base_url()});
 
-  // The demo programs, as their installers leave them.
-  PvJsonEx::Document catalogue;
-  catalogue.LoadUtf8File(os::WindowsPath(OM_SOURCE_DIR "/demo/catalogue/softwares.json"));
-  int demo = 0;
-  {
-    os::RegistryBatch batch;
-    PvJsonEx::Handle softwares = catalogue[u"softwares"];
-    for (unsigned i = 0; i < softwares.Size(); ++i, ++demo) {
-      PvJsonEx::Handle s = softwares[i];
-      std::u16string folder = std::u16string(u"C:\\Program Files (x86)\\") + s[u"installFolder"].GetString();
-      AddEntry(s[u"uninstallKey"].GetString(), s[u"displayName"].GetString(), s[u"demoInstalledVersion"].GetString(),
-               folder);
-      os::CreateFolderTree(folder + u"\\bin");
-      os::WriteFileAtomically(folder + u"\\bin\\" + s[u"mainFilename"].GetString(), "MZ");
-    }
-    for (int i = demo; i < kEntries; ++i) {
-      std::u16string n = os::Utf8ToUtf16(fmt::format("{:04}", i));
-      AddEntry(u"Other" + n, u"Other program " + n, u"1.0." + n, u"C:\\Other\\" + n);
-    }
-    batch.Commit();
-  }
-  os::WriteShellLink(u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Demo\\Demo.lnk",
-                     u"C:\\Program Files\\Demo\\demo.exe");
+  bench::AddUninstallEntries(kEntries);
 
   CInstallRavuZuz* scanner = CInstallRavuZuz::GetInstance();
   std::vector<double> seconds;
@@ -94,6 +53,7 @@ int main() {
     scanner->Scan();
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     std::printf("run %d: %.3f s, %d updates\n", run + 1, seconds.back(), scanner->GetUpdateCount());
+    bench::PrintRun("scan", seconds.back(), 0, "s");
   }
   // Where the time goes: the registry reads and the catalogue match alone.
   auto start = std::chrono::steady_clock::now();

@@ -1,9 +1,8 @@
 #include "browser/catalogue_origins.h"
 
-#include <glib.h>
-
 #include <algorithm>
 
+#include "platform/cef/cef_parser.h"
 #include "platform/os/settings.h"
 
 namespace browser {
@@ -11,19 +10,16 @@ namespace browser {
 constexpr const char* kDefaultCatalogueOrigin = "https://127.0.0.1:8443";
 
 std::string OriginOf(const std::string& url) {
-  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return {};
-  std::string scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "";
-  std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-  int port = g_uri_get_port(uri);
-  g_uri_unref(uri);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return g_ascii_tolower(c); });
-  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return g_ascii_tolower(c); });
+  CefURLParts parts;
+  if (!CefParseURL(url, parts)) return {};
+  std::string scheme = parts.scheme.ToString();
+  std::string host = parts.host.ToString();
+  std::string port = parts.port.ToString();
   if ((scheme != "http" && scheme != "https") || host.empty()) return {};
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
   std::string origin = scheme + "://" + host;
-  bool default_port = port == -1 || (scheme == "http" && port == 80) || (scheme == "https" && port == 443);
-  if (!default_port) origin += ":" + std::to_string(port);
+  bool default_port = port.empty() || (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
+  if (!default_port) origin += ":" + port;
   return origin;
 }
 

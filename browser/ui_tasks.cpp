@@ -1,12 +1,11 @@
 // Posting to the UI thread through the kit's framework-thread registry; before
 // the kit's UI thread is registered (engine start-up, tests of the host alone)
-// through the GLib main loop that the kit's UI loop also runs on.
+// through the engine's main loop, which the kit's UI loop also runs.
 #include "browser/ui_tasks.h"
-
-#include <glib.h>
 
 #include <mutex>
 
+#include "platform/cef/cef_task.h"
 #include "platform/log/log.h"
 #include "platform/ui/base/framework_thread.h"
 #include "platform/ui/window/win_api.h"
@@ -22,12 +21,6 @@ std::function<void(int)>& QuitHandler() {
   return *handler;
 }
 
-gboolean RunTask(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
-  return G_SOURCE_REMOVE;
-}
-void FreeTask(gpointer data) { delete static_cast<std::function<void()>*>(data); }
-
 bool KitRunsUiThread() { return nbase::ThreadManager::LoopOf(kUiThreadId) != nullptr; }
 
 }  // namespace
@@ -37,7 +30,7 @@ void PostUiTask(std::function<void()> task) {
     if (!nbase::ThreadManager::PostTask(kUiThreadId, task)) logkit::Warn("browser: a UI task was dropped");
     return;
   }
-  g_idle_add_full(G_PRIORITY_DEFAULT, RunTask, new std::function<void()>(std::move(task)), FreeTask);
+  CefPostTask(TID_UI, std::move(task));
 }
 
 void PostDelayedUiTask(std::function<void()> task, long long delay_ms) {
@@ -46,8 +39,7 @@ void PostDelayedUiTask(std::function<void()> task, long long delay_ms) {
       logkit::Warn("browser: a delayed UI task was dropped");
     return;
   }
-  g_timeout_add_full(G_PRIORITY_DEFAULT, delay_ms < 0 ? 0u : static_cast<guint>(delay_ms), RunTask,
-                     new std::function<void()>(std::move(task)), FreeTask);
+  CefPostDelayedTask(TID_UI, std::move(task), delay_ms);
 }
 
 void QuitUiLoop(int exit_code) {

@@ -40,7 +40,8 @@ endfunction()
 # runs test code. Tests see OM_PROGRAM_DIR, OM_SOURCE_DIR and OM_BINARY_DIR.
 function(om_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LABELS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  # Each test process gets a home and XDG folders of its own.
+  add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/own_home.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${OM_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)

@@ -1,7 +1,5 @@
 #include "foundation/clientIdentity.h"
 
-#include <sys/socket.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <fmt/format.h>

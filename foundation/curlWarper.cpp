@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/network_library.h"
 #include "foundation/serverApi.h"
 #include "platform/log/log.h"
 #include "platform/os/paths.h"
@@ -72,7 +73,7 @@ void CCurlWarper::ReportHttpFailure(CURL* curl, long status) {
 }
 
 int CCurlWarper::Perform() {
-  CURL* curl = curl_easy_init();
+  CURL* curl = NewCurlHandle();
   if (!curl) {
     logkit::Error("HTTP: cannot create a libcurl handle");
     return CURLE_FAILED_INIT;

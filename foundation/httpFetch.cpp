@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "foundation/network_library.h"
 #include "platform/log/log.h"
 
 namespace {
@@ -25,7 +26,7 @@ bool HttpFetch(std::string_view base_url, std::string_view path_or_url, const st
     logkit::Warn("signed API: the request address is too long");
     return false;
   }
-  CURL* curl = curl_easy_init();
+  CURL* curl = NewCurlHandle();
   if (!curl) {
     logkit::Error("signed API: cannot create a libcurl handle");
     return false;

@@ -11,6 +11,7 @@ list(APPEND FOUNDATION_SOURCES
   detachedWorker.cpp
   httpFetch.cpp
   jsoncppRead.cpp
+  network_library.cpp
   replaceAll.cpp
   rsaBlock.cpp
   clientIdentity.cpp

@@ -1,6 +1,4 @@
 // Usage events, feedback submission and the network-quality probe.
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>

@@ -2,7 +2,6 @@
 
 #include "cef/common/program_identity.h"
 #include "platform/os/crash_handler.h"
-#include "platform/os/paths.h"
 
 void InstallUnhandledExceptionHandler() {
   os::CrashHandlerSetup setup;
@@ -10,7 +9,7 @@ void InstallUnhandledExceptionHandler() {
   setup.reporter = kCrashReporter;
   // A crashed process cannot draw; the box comes from a process of its own,
   // the message-box program installed beside this one.
-  setup.message_command = {os::ExecutableHostDir() + "/message-box", "错误",
+  setup.message_command = {"message-box", "错误",
                            "你的程序 遇到一个错误，已停止运行，请重新启动"};
   os::InstallCrashHandler(setup);
 }

@@ -41,15 +41,15 @@ std::u16string PickPlaceholder(PvJsonEx::Document& config, const std::u16string&
   return digest.empty() ? name : name + u";" + digest;
 }
 
-discovery::SoftItemRecordList ReadSoftList(PvJsonEx::Document& config, std::u16string_view key, std::size_t limit) {
-  discovery::SoftItemRecordList records;
+SoftItemRecordList ReadSoftList(PvJsonEx::Document& config, std::u16string_view key, std::size_t limit) {
+  SoftItemRecordList records;
   for (const PvJsonEx::Handle& entry : discovery::Entries(discovery::Root(config), key)) {
     if (records.size() >= limit) break;
-    discovery::SoftItemRecord record;
+    SoftItemRecord record;
     record.softid = discovery::IntMember(entry, u"softId");
     record.logo_url = discovery::TextMember(entry, u"logo");
     record.name = discovery::TextMember(entry, u"name");
-    record.sublogo_url = discovery::TextMember(entry, u"sublogo");
+    record.sub_logo_url = discovery::TextMember(entry, u"sublogo");
     records.push_back(std::move(record));
   }
   return records;
@@ -113,10 +113,10 @@ void CHotWordCfgMgr::Load(const std::string& body) {
   if (config.Parse(os::Utf8ToUtf16(body))) {
     placeholder_ = PickPlaceholder(config, ini_path_);
     hot_soft_ = ReadSoftList(config, u"djdzy", SIZE_MAX);
-    for (const discovery::SoftItemRecord& soft : hot_soft_) {
+    for (const SoftItemRecord& soft : hot_soft_) {
       if (!discovery::SoftIconFileExists(soft.softid))
         discovery::RequestSoftIcon(soft.logo_url, soft.softid, 2, NotifyWindow());
-      if (!soft.sublogo_url.empty()) discovery::RequestSecondLogo(soft.sublogo_url, soft.softid);
+      if (!soft.sub_logo_url.empty()) discovery::RequestSecondLogo(soft.sub_logo_url, soft.softid);
     }
     hot_words_ = ReadSoftList(config, u"jrrs", kHotWordLimit);
   } else {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "cef/discovery/soft_item_record.h"
+#include "cef/downloads/soft_item_record.h"
 #include "foundation/simple_thread.h"
 #include "platform/os/win_types.h"
 
@@ -42,8 +42,8 @@ class CHotWordCfgMgr : public ISimpleThreatCallback {
   // The lists are written once, before loaded becomes true, and only read
   // afterwards: read them only while IsLoaded.
   bool IsLoaded() const { return loaded_.load(std::memory_order_acquire); }
-  const discovery::SoftItemRecordList& HotWords() const { return hot_words_; }
-  const discovery::SoftItemRecordList& HotSoft() const { return hot_soft_; }
+  const SoftItemRecordList& HotWords() const { return hot_words_; }
+  const SoftItemRecordList& HotSoft() const { return hot_soft_; }
   // "word" or "word;digest"; empty when the list gave none.
   const std::u16string& Placeholder() const { return placeholder_; }
 
@@ -53,8 +53,8 @@ class CHotWordCfgMgr : public ISimpleThreatCallback {
   std::string url_;
   std::u16string ini_path_;
   std::atomic<bool> loaded_{false};
-  discovery::SoftItemRecordList hot_words_;
-  discovery::SoftItemRecordList hot_soft_;
+  SoftItemRecordList hot_words_;
+  SoftItemRecordList hot_soft_;
   std::u16string placeholder_;
   std::atomic<HWND> notify_window_{nullptr};
   std::mutex loader_lock_;  // the loader record: UI thread and MiscThread

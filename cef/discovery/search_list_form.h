@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cef/discovery/soft_item_record.h"
+#include "cef/downloads/soft_item_record.h"
 #include "platform/ui/control/list.h"
 #include "platform/ui/window/window_impl_base.h"
 

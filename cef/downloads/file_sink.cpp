@@ -26,7 +26,10 @@ bool CFileDownloadSink::Open() {
     logkit::Error("download: cannot open {} for writing", os::Utf16ToUtf8(path_));
     return false;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kWriteBuffer);
+  // The C library takes the size only together with a buffer: with none
+  // it keeps its own of one disk block, two system calls per network chunk.
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kWriteBuffer);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kWriteBuffer);
   return true;
 }
 

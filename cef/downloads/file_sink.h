@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "foundation/curlWarper.h"
@@ -32,6 +33,7 @@ class CFileDownloadSink : public IZuDownloadFile {
 
  private:
   std::u16string path_;
+  std::unique_ptr<char[]> buffer_;  // the open file's write buffer; outlives it
   FILE* file_ = nullptr;
   bool failed_ = false;
   long long written_ = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/PvJsonEx.h"
 
@@ -38,3 +39,5 @@ struct SoftItemRecord {
   // deleting a finished entry deletes this file.
   std::u16string file_path;
 };
+
+using SoftItemRecordList = std::vector<SoftItemRecord>;

@@ -107,6 +107,7 @@ void CefForm::InitWindow() {
   if (btn_menu_) btn_menu_->AttachClick(ToWeakCallback([this](ui::EventArgs* args) { return ShowMainMenu(args); }));
   SetProgramIcon();
   StartDetachedWorker([window = GetHWND()] { NetworkQualityThread(window); });
+  ListenForStopSignals();
   logkit::Info("main window: ready");
 }
 

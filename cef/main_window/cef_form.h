@@ -371,18 +371,42 @@ class CefForm : public nim_comp::ShadowWndBase {
   // ===== cef_form_clicks.cpp: clicks, menu and tray =====
   bool OnClick(ui::EventArgs* args);
   bool ShowMainMenu(ui::EventArgs* args);
+  // Hides the window behind the tray icon; where the desktop has no tray it
+  // is minimised instead, so that it can always be found again.
   void MinimizeToTray();
   void OnTrayNotify(LPARAM lparam);
+  // The window back from the tray (or from its minimised stand-in).
+  void RestoreFromTray();
 
  private:
-  // (members of the clicks)
+  void ToggleDevTools();
+  void ShowDownloadPopup();
+  void ResetSearchBox();
 
  public:
   // ===== cef_form_close.cpp: close and exit =====
+  // The close decision of the close button, Alt+F4 and the window manager's
+  // close: the close prompt, the tray, or the exit after the downloads warning.
+  void DecideClose();
   LRESULT OnClose(UINT message, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
   LRESULT OnDestroy(UINT message, WPARAM wparam, LPARAM lparam, BOOL& handled) override;
+  // wParam 0: to the tray; else the exit (the close prompt's, the tray menu's).
   LRESULT OnCloseChoice(UINT message, WPARAM wparam, LPARAM lparam);
+  // The exit in order without asking anything: what a stop signal asks for.
+  void ExitWithoutAsking();
+  void SaveDownloadList();
+  // Alt+F4 and the window manager's close arrive as the system close command.
+  LRESULT MessageHandler(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) override;
+  // Stop signals (Ctrl+C, SIGTERM, SIGHUP) become an orderly exit of this window.
+  void ListenForStopSignals();
 
  private:
-  // (members of close and exit)
+  // True to go on exiting: no download runs, or the user agreed to delete them.
+  bool ConfirmExitWithDownloads();
+  // The workers' stops and the saves both exit sequences share, then the
+  // browser manager's quit (asked once per run).
+  void StopServicesForExit();
+  void QuitBrowserManagerOnce();
+  bool exit_started_ = false;
+  bool quit_asked_ = false;
 };

@@ -1,17 +1,27 @@
 // Clicks in the main window (one bubbled callback on the root box), the main
-// menu, and the tray icon.
+// menu, and the tray icon that stands for the window while it is hidden.
 //
-// Built so far: the tab options, the back button, the search button and the
-// search hint. The other controls of
-// the table only reset the search box for now.
+// The uninstall pane's own controls (filters, rescan, detail panel) have
+// click callbacks of the pane; here they only reset the search box.
 #include "cef/main_window/cef_form.h"
 
 #include <string>
 
+#include "cef/common/window_messages.h"
+#include "cef/main_window/disk_cleaner.h"
+#include "cef/main_window/tray_icon.h"
 #include "foundation/serverApi.h"
 #include "foundation/string_utils.h"
+#include "platform/log/log.h"
+#include "platform/os/settings.h"
+#include "platform/os/shell_execute.h"
+#include "platform/os/text.h"
+#include "platform/os/window_calls.h"
 #include "platform/ui/control/control.h"
 #include "platform/ui/control/rich_edit.h"
+#include "platform/ui/nim_comp/menu.h"
+#include "platform/ui/shell/win_shell.h"
+#include "platform/ui/window/win_api.h"
 
 namespace {
 
@@ -30,6 +40,21 @@ constexpr TabClick kTabClicks[] = {
     {u"opt_clean", 8, 65, "点击C盘清理"},   {u"opt_necessary", 9, 66, "点击装机必备"},
 };
 
+constexpr UINT kTrayShow = 24;
+constexpr UINT kTrayExit = 16;
+
+void ReportClick(int event_id, const char* detail) {
+  CServerApi::Get().ReportLog(6, event_id, Utf8ToAnsi(detail), false);
+}
+
+// A button's corner in screen coordinates, moved by (dx, dy).
+POINT ScreenPointOf(HWND window, ui::Control* control, int dx, int dy) {
+  ui::UiRect rect = control->GetPos();
+  POINT point{rect.left + dx, rect.top + dy};
+  ClientToScreen(window, &point);
+  return point;
+}
+
 }  // namespace
 
 bool CefForm::OnClick(ui::EventArgs* args) {
@@ -40,8 +65,20 @@ bool CefForm::OnClick(ui::EventArgs* args) {
     return true;
   }
   if (name == u"btn_menu") return true;
+  if (name == u"btn_close") {
+    DecideClose();
+    return true;
+  }
+  if (name == u"btn_feedback") {
+    ShowFeedback(0, 0);
+    return true;
+  }
   if (name == u"btn_search") {
     SearchCatalogue();
+    return true;
+  }
+  if (name == u"btn_down" || name == u"btn_down1") {
+    ShowDownloadPopup();
     return true;
   }
   if (name == u"edit_search_def") {
@@ -51,22 +88,116 @@ bool CefForm::OnClick(ui::EventArgs* args) {
     ShowSearchHint(false);
     return true;
   }
-  for (const TabClick& click : kTabClicks) {
-    if (name != click.name) continue;
-    SelectTab(click.index);
-    CServerApi::Get().ReportLog(6, click.event_id, Utf8ToAnsi(click.detail), false);
-    break;
+  if (name == u"btn_dev_tool") {
+    ToggleDevTools();
+  } else if (name == u"btn_clean") {
+    StartDiskCleaner(clean_from_desk() ? u"lbrclean_desk" : u"lbrclean");
+  } else {
+    for (const TabClick& click : kTabClicks) {
+      if (name != click.name) continue;
+      SelectTab(click.index);
+      ReportClick(click.event_id, click.detail);
+      break;
+    }
   }
+  ResetSearchBox();
+  return true;
+}
+
+void CefForm::ResetSearchBox() {
   if (edit_search_) {
     edit_search_->SetDataID(u"clear");
     edit_search_->SetText(std::u16string());
   }
   ShowSearchHint(true);
+}
+
+void CefForm::ToggleDevTools() {
+  // A developer's tool: off unless the setting asks for it.
+  if (os::SettingNumber("developer_tools", 0) == 0 || !cef_control_) return;
+  if (cef_control_->IsDevToolsShown())
+    cef_control_->CloseDevTools();
+  else
+    cef_control_->ShowDevTools();
+}
+
+void CefForm::ShowDownloadPopup() {
+  ReportClick(50, "点击下载面版");
+  ShowDownloadManager();
+}
+
+bool CefForm::ShowMainMenu(ui::EventArgs* args) {
+  ui::Control* button = args && args->pSender ? args->pSender : btn_menu_;
+  if (!button) return true;
+  POINT anchor = ScreenPointOf(GetHWND(), button, 0, 30);
+  ReportClick(51, "点击菜单");
+  auto* menu = new nim_comp::CMenuWnd(GetHWND());
+  menu->Init(u"menu/menu.xml", ui::CPoint(anchor.x, anchor.y));
+  if (!menu->IsWindow()) return true;  // the kit has logged why
+  const HWND window = GetHWND();
+  auto row = [menu](const char16_t* name, std::function<void()> action) {
+    if (ui::Control* control = menu->FindControl(name))
+      control->AttachClick([action](ui::EventArgs*) {
+        action();
+        return true;
+      });
+  };
+  row(u"setting", [window] { PostMessageW(window, UM_SHOW_SETTINGS, 0, 0); });
+  row(u"help", ToWeakCallback([this] { ShowFeedback(0, 0); }));
+  row(u"website", [site = catalogue_root_] {
+    ShellExecuteW(nullptr, u"open", site.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  });
+  row(u"update", ToWeakCallback([this] { OnMenuUpdate(); }));
+  row(u"about", [window] { PostMessageW(window, UM_SHOW_ABOUT, 0, 0); });
   return true;
 }
 
-bool CefForm::ShowMainMenu(ui::EventArgs*) { return true; }
+void CefForm::MinimizeToTray() {
+  if (!AddMainTrayIcon(GetHWND())) {
+    // Hidden without an icon the window could never be found again.
+    logkit::Info("main window: no tray; minimised instead");
+    Minimize();
+    return;
+  }
+  LONG ex_style = GetWindowLongW(GetHWND(), GWL_EXSTYLE);
+  SetWindowLongW(GetHWND(), GWL_EXSTYLE, (ex_style & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
+  ShowWindow(false, false);
+  logkit::Info("main window: hidden to the tray");
+}
 
-void CefForm::MinimizeToTray() {}
+void CefForm::RestoreFromTray() {
+  LONG ex_style = GetWindowLongW(GetHWND(), GWL_EXSTYLE);
+  SetWindowLongW(GetHWND(), GWL_EXSTYLE, (ex_style & ~WS_EX_TOOLWINDOW) | WS_EX_APPWINDOW);
+  if (IsMinimized()) Restore();
+  ShowWindow(true, true);
+  DeleteMainTrayIcon(GetHWND());
+  logkit::Info("main window: restored");
+}
 
-void CefForm::OnTrayNotify(LPARAM) {}
+void CefForm::OnTrayNotify(LPARAM lparam) {
+  if (lparam == WM_LBUTTONDOWN) {
+    RestoreFromTray();
+    return;
+  }
+  if (lparam != WM_RBUTTONDOWN) return;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  SetForegroundWindow(GetHWND());
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, kTrayShow, u"显示");
+  AppendMenuW(menu, MF_STRING, kTrayExit, u"退出");
+  const nbase::WeakFlag alive = GetWeakFlag();
+  UINT command = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, GetHWND(), nullptr));
+  DestroyMenu(menu);
+  // The menu ran a loop of its own: the window may be gone by now.
+  if (alive.expired()) return;
+  logkit::Info("main window: tray menu answered {}", command);
+  if (command == kTrayShow) {
+    RestoreFromTray();
+  } else if (command == kTrayExit) {
+    // The exit takes the icon away itself, once it is sure to go ahead: a
+    // hidden window without its icon would be lost.
+    OnCloseChoice(UM_CLOSE_CHOICE, 1, 0);
+  }
+}

@@ -44,11 +44,12 @@ int64_t MonotonicNanoseconds() {
 }  // namespace
 
 // What another process may ask of the main window: the requests of a later
-// program start, the close request, and the scan-done broadcast. Everything
-// else (pointers among them) only this process sends.
+// program start, the close request, the tray's notices (the notification
+// area is another process on the desktop) and the scan-done broadcast.
+// Everything else (pointers among them) only this process sends.
 bool CefForm::AcceptsFromOtherProcess(UINT message) {
   return message == UM_OPEN_PAGE || message == UM_HANDOVER_SHARED_MEMORY || message == WM_CLOSE ||
-         message == SoftScanDoneMessage();
+         message == UM_TRAY_NOTIFY || message == SoftScanDoneMessage();
 }
 
 LRESULT CefForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {

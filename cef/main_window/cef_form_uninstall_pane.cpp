@@ -311,19 +311,33 @@ void CefForm::OpenTipFolder(const std::u16string& folder) {
 }
 
 void CefForm::OpenTipRegistryKey(const std::u16string& key_path) {
-  constexpr std::u16string_view kMachine = u"HKEY_LOCAL_MACHINE\\";
-  std::u16string shown = key_path;
-  if (key_path.size() > kMachine.size() && key_path.compare(0, kMachine.size(), kMachine) == 0) {
-    const std::u16string rest = key_path.substr(kMachine.size());
+  // The root is the one the row's key path names.
+  static const struct {
+    std::u16string_view name;
+    HKEY key;
+  } kRoots[] = {{u"HKEY_LOCAL_MACHINE\\", HKEY_LOCAL_MACHINE}, {u"HKEY_CURRENT_USER\\", HKEY_CURRENT_USER}};
+  std::u16string shown;
+  for (const auto& root : kRoots) {
+    if (key_path.size() <= root.name.size() || key_path.compare(0, root.name.size(), root.name) != 0) continue;
+    const std::u16string rest = key_path.substr(root.name.size());
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, rest.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(root.key, rest.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
       RegCloseKey(key);
-    } else if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, rest.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS) {
+      shown = key_path;
+    } else if (RegOpenKeyExW(root.key, rest.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS) {
       RegCloseKey(key);
-      shown = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\" + (rest.size() > 9 ? rest.substr(9) : std::u16string());
-    } else {
-      return;
+      constexpr std::u16string_view kSoftware = u"SOFTWARE\\";
+      bool under_software = rest.size() > kSoftware.size();  // key names ignore letter case
+      for (std::size_t i = 0; under_software && i < kSoftware.size(); ++i)
+        under_software = (rest[i] >= u'a' && rest[i] <= u'z' ? rest[i] - 32 : rest[i]) == kSoftware[i];
+      shown = under_software ? std::u16string(root.name) + u"SOFTWARE\\WOW6432Node\\" + rest.substr(kSoftware.size())
+                             : key_path;
     }
+    break;
+  }
+  if (shown.empty()) {
+    logkit::Warn("uninstall pane: the registry key \"{}\" is not there", os::Utf16ToUtf8(key_path));
+    return;
   }
   HKEY applet = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit", 0, nullptr,

@@ -25,6 +25,7 @@ bool IsPicture(const std::u16string& path) {
 // setting, the catalogue's address by default) keeps them by soft id.
 void RequestResidueIcon(int soft_id, const std::u16string& folder) {
   const std::string host = os::Setting("icon_host", os::Utf16ToUtf8(GetCatalogueBaseUrl()));
+  if (host.empty()) return;  // no address to ask
   const std::u16string url =
       os::Utf8ToUtf16(host) + u"/quellora/softicon48/" + os::Utf8ToUtf16(std::to_string(soft_id)) + u".png";
   ZuDownloadIconMgr::GetInstance().DownloadIconToFolder(url, soft_id, folder);

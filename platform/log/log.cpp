@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/os/files.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
@@ -40,12 +41,11 @@ Logger& TheLogger() {
   return *logger;
 }
 
-std::tm LocalNow(long* milliseconds = nullptr) {
+std::tm LocalNow() {
   timeval now{};
   ::gettimeofday(&now, nullptr);
   std::tm local{};
   ::localtime_r(&now.tv_sec, &local);
-  if (milliseconds) *milliseconds = now.tv_usec / 1000;
   return local;
 }
 
@@ -103,6 +103,11 @@ bool OpenNextFile(Logger& logger) {
   ++logger.index;
   return true;
 }
+
+static_assert(static_cast<int>(os::layer_log::Level::kFatal) == static_cast<int>(Level::kFatal));
+// The OS layer's lines come here once this file is linked in.
+void WriteLayerLine(os::layer_log::Level level, std::string_view text) { Write(static_cast<Level>(level), text); }
+[[maybe_unused]] const bool kTakesLayerLines = (os::layer_log::SetSink(&WriteLayerLine), true);
 
 }  // namespace
 
@@ -166,10 +171,7 @@ void Write(Level level, std::string_view text) {
   }
   if (level < EffectiveLevel(minimum)) return;
   std::string clean = IsValidUtf8(text) ? std::string(text) : os::Utf16ToUtf8(os::Utf8ToUtf16(text));
-  long milliseconds = 0;
-  std::tm local = LocalNow(&milliseconds);
-  std::string line = fmt::format("{:%Y-%m-%d %H:%M:%S}.{:03} {} [{}] {}\n", local, milliseconds,
-                                 kLevelNames[static_cast<int>(level)], ::gettid(), clean);
+  std::string line = os::layer_log::FormatLine(static_cast<os::layer_log::Level>(level), clean);
   std::lock_guard<std::mutex> guard(logger.lock);
   if (!logger.file) {
     WriteToStandardError(line);

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/host_environment.h"
 #include "platform/os/module_file.h"
 #include "platform/os/paths.h"
@@ -414,7 +414,7 @@ void PrepareThreadForCrashes() {
   stack.ss_size = kSize;
   if (!stack.ss_sp) return;
   if (sigaltstack(&stack, nullptr) != 0) {
-    logkit::Warn("crash handler: no alternate stack for this thread: {}", std::strerror(errno));
+    os::layer_log::Warn("crash handler: no alternate stack for this thread: {}", std::strerror(errno));
     std::free(stack.ss_sp);
     return;
   }
@@ -453,7 +453,10 @@ void InstallCrashHandler(const CrashHandlerSetup& setup) {
   environment->push_back("ORLENMARK_SHOW_WINDOW=10");
   environment->push_back("ORLENMARK_CREATION_FLAGS=134217728");  // CREATE_NO_WINDOW
   g_prepared.environment = environment;
-  g_prepared.message_command = new std::vector<std::string>(setup.message_command);
+  auto* message = new std::vector<std::string>(setup.message_command);
+  if (!message->empty() && message->front().find('/') == std::string::npos)
+    message->front() = ExecutableHostDir() + "/" + message->front();
+  g_prepared.message_command = message;
 
   void* warm[4];
   backtrace(warm, 4);  // loads the unwinder now, not in the handler
@@ -465,7 +468,7 @@ void InstallCrashHandler(const CrashHandlerSetup& setup) {
   sigemptyset(&action.sa_mask);
   for (int s : kSignals) sigaddset(&action.sa_mask, s);
   for (int s : kSignals) sigaction(s, &action, nullptr);
-  logkit::Info("crash handler installed; dumps go to {}", host);
+  os::layer_log::Info("crash handler installed; dumps go to {}", host);
 }
 
 }  // namespace os

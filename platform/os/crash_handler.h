@@ -30,8 +30,9 @@ namespace os {
 struct CrashHandlerSetup {
   std::u16string version_text;   // "1.0.0.42811"
   std::u16string reporter;       // "./Morvast.exe Orlenmark.ini"
-  // A host program and its arguments that tells the user (the UI kit's
-  // message helper); nothing is shown while empty.
+  // The program that tells the user (the UI kit's message helper) and its
+  // arguments; nothing is shown while empty. A program name without '/' is
+  // the program of that name in this program's own folder.
   std::vector<std::string> message_command;
 };
 

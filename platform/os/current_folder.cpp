@@ -7,7 +7,7 @@
 #include <climits>
 #include <string>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
@@ -17,7 +17,7 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
   char host[PATH_MAX];
   if (!::getcwd(host, sizeof(host))) {
     SetLastError(os::WinErrorFromErrno(errno, ERROR_PATH_NOT_FOUND));
-    logkit::Error("current folder: cannot read it (error {})", GetLastError());
+    os::layer_log::Error("current folder: cannot read it (error {})", GetLastError());
     return 0;
   }
   std::u16string folder = os::WindowsPath(host);
@@ -29,7 +29,7 @@ BOOL SetCurrentDirectoryW(LPCWSTR path) {
   auto host = path ? os::HostPath(path) : std::nullopt;
   if (!host || ::chdir(host->c_str()) != 0) {
     SetLastError(host ? os::WinErrorFromErrno(errno, ERROR_FILE_NOT_FOUND) : ERROR_PATH_NOT_FOUND);
-    logkit::Error("current folder: cannot enter {} (error {})",
+    os::layer_log::Error("current folder: cannot enter {} (error {})",
                   path ? os::Utf16ToUtf8(path) : std::string(), GetLastError());
     return FALSE;
   }

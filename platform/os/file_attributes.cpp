@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/file_errors.h"
 #include "platform/os/fileapi.h"
 #include "platform/os/last_error.h"
@@ -63,7 +63,7 @@ BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   if (mode != (st.st_mode & 07777) && ::chmod(host->c_str(), mode) != 0) {
     SetLastError(os::FileErrorFromErrno(errno, *host));
-    logkit::Error("SetFileAttributesW {}: error {}", os::Utf16ToUtf8(View(name)), GetLastError());
+    os::layer_log::Error("SetFileAttributesW {}: error {}", os::Utf16ToUtf8(View(name)), GetLastError());
     return FALSE;
   }
   return TRUE;

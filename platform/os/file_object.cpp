@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 
 namespace os {
@@ -28,12 +28,12 @@ FileObject::~FileObject() {
 
 void FileObject::Replace() {
   if (write_failed_) {
-    logkit::Error("file: a write to {} failed; the old file stays", replace_target_);
+    os::layer_log::Error("file: a write to {} failed; the old file stays", replace_target_);
     if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
     return;
   }
   if (::fsync(fd_) != 0) {
-    logkit::Error("file: cannot flush {} (errno {}); the old file stays", replace_target_, errno);
+    os::layer_log::Error("file: cannot flush {} (errno {}); the old file stays", replace_target_, errno);
     if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
     return;
   }
@@ -44,13 +44,13 @@ void FileObject::Replace() {
                        std::to_string(counter.fetch_add(1));
     std::string self = "/proc/self/fd/" + std::to_string(fd_);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      logkit::Error("file: cannot name the new content of {} (errno {})", replace_target_, errno);
+      os::layer_log::Error("file: cannot name the new content of {} (errno {})", replace_target_, errno);
       return;
     }
     temp_name_ = std::move(name);
   }
   if (::rename(temp_name_.c_str(), replace_target_.c_str()) != 0) {
-    logkit::Error("file: cannot replace {} (errno {})", replace_target_, errno);
+    os::layer_log::Error("file: cannot replace {} (errno {})", replace_target_, errno);
     ::unlink(temp_name_.c_str());
     return;
   }

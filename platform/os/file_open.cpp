@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/devices.h"
 #include "platform/os/file_errors.h"
 #include "platform/os/file_object.h"
@@ -21,7 +21,7 @@
 namespace {
 
 HANDLE Fail(DWORD error, std::u16string_view name, const char* why) {
-  logkit::Warn("CreateFileW {}: {} (error {})", os::Utf16ToUtf8(name), why, error);
+  os::layer_log::Warn("CreateFileW {}: {} (error {})", os::Utf16ToUtf8(name), why, error);
   SetLastError(error);
   return INVALID_HANDLE_VALUE;
 }

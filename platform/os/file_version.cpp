@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/files.h"
 #include "platform/os/last_error.h"
 #include "platform/os/text.h"
@@ -221,7 +221,7 @@ BOOL GetFileVersionInfoW(LPCWSTR path, DWORD /*handle*/, DWORD size, LPVOID data
 BOOL VerQueryValueW(LPCVOID block, LPCWSTR sub_block, LPVOID* buffer, UINT* length) {
   if (!block || !sub_block || !buffer || !length) return FALSE;
   if (std::u16string_view(sub_block) != u"\\") {
-    logkit::Info("os: VerQueryValueW serves only the root block, not {}", os::Utf16ToUtf8(sub_block));
+    os::layer_log::Info("os: VerQueryValueW serves only the root block, not {}", os::Utf16ToUtf8(sub_block));
     return FALSE;
   }
   const auto* bytes = static_cast<const char*>(block);

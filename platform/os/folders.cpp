@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/file_errors.h"
 #include "platform/os/fileapi.h"
 #include "platform/os/files.h"
@@ -23,7 +23,7 @@ bool IsHostFolder(const std::string& host) {
 
 BOOL Fail(const char* call, std::u16string_view path, DWORD error) {
   SetLastError(error);
-  logkit::Warn("{} {}: error {}", call, os::Utf16ToUtf8(path), error);
+  os::layer_log::Warn("{} {}: error {}", call, os::Utf16ToUtf8(path), error);
   return FALSE;
 }
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/handles.h"
 #include "platform/os/last_error.h"
 #include "platform/os/settings.h"
@@ -58,7 +58,7 @@ void WriteReply(void* buffer, DWORD size, IPAddr from, ULONG status, ULONG round
 
 HANDLE IcmpCreateFile() {
   if (os::Setting("icmp_sockets", "") == "none") {
-    logkit::Error("ICMP: sockets are switched off (setting icmp_sockets)");
+    os::layer_log::Error("ICMP: sockets are switched off (setting icmp_sockets)");
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
@@ -69,7 +69,7 @@ HANDLE IcmpCreateFile() {
     fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     raw = true;
     if (fd < 0) {
-      logkit::Error(
+      os::layer_log::Error(
           "ICMP: neither a datagram socket ({}; see net.ipv4.ping_group_range) nor a raw socket ({}; "
           "needs CAP_NET_RAW) opens",
           std::strerror(datagram_error), std::strerror(errno));
@@ -115,7 +115,7 @@ DWORD IcmpSendEcho(HANDLE handle, IPAddr destination, LPVOID request_data, WORD 
   to.sin_addr.s_addr = destination;
   auto start = std::chrono::steady_clock::now();
   if (::sendto(icmp->fd(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-    logkit::Warn("ICMP: sending the echo request failed: {}", std::strerror(errno));
+    os::layer_log::Warn("ICMP: sending the echo request failed: {}", std::strerror(errno));
     WriteReply(reply_buffer, reply_size, destination, IP_GENERAL_FAILURE, 0);
     SetLastError(IP_GENERAL_FAILURE);
     return 0;

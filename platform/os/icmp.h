@@ -10,6 +10,10 @@
 
 using IPAddr = ULONG;  // IPv4 address in network byte order
 
+// The sockets call for dotted IPv4 text: the address in network byte order,
+// INADDR_NONE (0xffffffff) when the text is not one.
+extern "C" IPAddr inet_addr(const char* text) noexcept;
+
 struct IP_OPTION_INFORMATION {
   BYTE Ttl;
   BYTE Tos;

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/registry.h"
 #include "platform/os/registry_data.h"
 #include "platform/os/text.h"
@@ -198,7 +198,7 @@ std::u16string UnpackGuid(std::u16string_view packed) {
 bool RegisterInstallerProduct(const InstallerProduct& product) {
   std::u16string packed = PackGuid(product.product_code);
   if (packed.empty()) {
-    logkit::Error("installer products: \"{}\" is not a product code", Utf16ToUtf8(product.product_code));
+    os::layer_log::Error("installer products: \"{}\" is not a product code", Utf16ToUtf8(product.product_code));
     return false;
   }
   InstallerProduct stored = product;
@@ -207,7 +207,7 @@ bool RegisterInstallerProduct(const InstallerProduct& product) {
   LSTATUS status = WriteProduct(stored, packed);
   if (status == ERROR_SUCCESS) status = batch.Commit();
   if (status != ERROR_SUCCESS) {
-    logkit::Error("installer products: cannot register {}: error {}", Utf16ToUtf8(stored.product_code),
+    os::layer_log::Error("installer products: cannot register {}: error {}", Utf16ToUtf8(stored.product_code),
                   status);
     return false;
   }
@@ -225,7 +225,7 @@ bool UnregisterInstallerProduct(std::u16string_view product_code) {
   if (status == ERROR_SUCCESS) status = DeleteIfPresent(kUninstall + code, KEY_WOW64_64KEY);
   if (status == ERROR_SUCCESS) status = batch.Commit();
   if (status != ERROR_SUCCESS) {
-    logkit::Error("installer products: cannot remove {}: error {}", Utf16ToUtf8(code), status);
+    os::layer_log::Error("installer products: cannot remove {}: error {}", Utf16ToUtf8(code), status);
     return false;
   }
   return true;

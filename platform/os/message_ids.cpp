@@ -19,7 +19,7 @@
 #include <set>
 #include <string>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/own_files.h"
 #include "platform/os/runtime_dir.h"
@@ -67,7 +67,7 @@ UINT RegisterInFile(const std::string& name_hex, UINT candidate) {
   std::string path = *folder + "/messages";
   UniqueFd fd(OpenOwnFile(path, O_RDWR | O_CREAT | O_APPEND));
   if (!fd) {
-    logkit::Error("registered messages: cannot open {} (error {})", path, GetLastError());
+    os::layer_log::Error("registered messages: cannot open {} (error {})", path, GetLastError());
     return candidate;
   }
   if (!FlockWithin(fd.get(), LOCK_EX, LockWaitBoundMs(), path)) return candidate;
@@ -79,12 +79,12 @@ UINT RegisterInFile(const std::string& name_hex, UINT candidate) {
   for (UINT tries = 0; taken.count(id) && tries < kIdCount; ++tries)
     id = kFirstId + (id - kFirstId + 1) % kIdCount;
   if (taken.count(id)) {
-    logkit::Error("registered messages: every id is taken");
+    os::layer_log::Error("registered messages: every id is taken");
     return candidate;
   }
   std::string line = fmt::format("{:04X} {}\n", id, name_hex);
   if (::write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-    logkit::Error("registered messages: cannot record {}: {}", path, std::strerror(errno));
+    os::layer_log::Error("registered messages: cannot record {}: {}", path, std::strerror(errno));
   return id;
 }
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/firmware_table.h"
 #include "platform/os/last_error.h"
 #include "platform/os/system_info.h"
@@ -136,7 +136,7 @@ HMODULE LoadLibraryW(LPCWSTR file_name) {
     return nullptr;
   }
   HMODULE module = os::FindModule(os::Utf16ToUtf8(file_name));
-  if (!module) logkit::Info("os: LoadLibrary of an unknown module {}", os::Utf16ToUtf8(file_name));
+  if (!module) os::layer_log::Info("os: LoadLibrary of an unknown module {}", os::Utf16ToUtf8(file_name));
   return module;
 }
 

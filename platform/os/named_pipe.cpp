@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/runtime_dir.h"
 #include "platform/os/text.h"

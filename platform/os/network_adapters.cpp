@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/handles.h"
 #include "platform/os/last_error.h"
 #include "platform/os/registry.h"
@@ -122,7 +122,7 @@ void RefreshConnectionKey(const std::string& name) {
   HKEY handle = nullptr;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE | KEY_WOW64_64KEY,
                       nullptr, &handle, nullptr) != ERROR_SUCCESS) {
-    logkit::Warn("network adapters: cannot write the registry key of {}", name);
+    os::layer_log::Warn("network adapters: cannot write the registry key of {}", name);
     return;
   }
   WCHAR current[256] = {};

@@ -17,6 +17,9 @@
 
 #include "platform/os/win_types.h"
 
+#ifndef AF_UNSPEC
+#define AF_UNSPEC 0  // every address family
+#endif
 #define GAA_FLAG_SKIP_UNICAST 0x0001u
 #define GAA_FLAG_SKIP_ANYCAST 0x0002u
 #define GAA_FLAG_SKIP_MULTICAST 0x0004u

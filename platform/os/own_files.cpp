@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/settings.h"
 
@@ -22,7 +22,7 @@ int OpenOwnFile(const std::string& host_path, int flags) {
     int err = errno;
     if (err == ELOOP) {
       SetLastError(ERROR_ACCESS_DENIED);
-      logkit::Error("{} is a link, not a file of this user; refused", host_path);
+      os::layer_log::Error("{} is a link, not a file of this user; refused", host_path);
       err = EACCES;
     } else {
       SetLastError(WinErrorFromErrno(err, ERROR_PATH_NOT_FOUND));
@@ -34,7 +34,7 @@ int OpenOwnFile(const std::string& host_path, int flags) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
-    logkit::Error("{} is not a file of this user; refused", host_path);
+    os::layer_log::Error("{} is not a file of this user; refused", host_path);
     errno = EACCES;
     return -1;
   }
@@ -49,12 +49,12 @@ bool FlockWithin(int fd, int operation, DWORD bound_ms, const std::string& what)
     if (::flock(fd, operation | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) {
       SetLastError(WinErrorFromErrno(errno));
-      logkit::Error("cannot lock {}: {}", what, std::strerror(errno));
+      os::layer_log::Error("cannot lock {}: {}", what, std::strerror(errno));
       return false;
     }
     if (Clock::now() >= deadline) {
       SetLastError(ERROR_TIMEOUT);
-      logkit::Error("{} stayed locked for {} ms; giving up", what, bound_ms);
+      os::layer_log::Error("{} stayed locked for {} ms; giving up", what, bound_ms);
       return false;
     }
     std::this_thread::sleep_for(pause);

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/files.h"
 #include "platform/os/known_folders.h"
 #include "platform/os/last_error.h"
@@ -28,7 +28,7 @@ void EnsurePrefixLayout() {
   DWORD saved_error = GetLastError();
   for (const auto& folder : PrefixFolders()) {
     if (!CreateFolderTree(folder))
-      logkit::Error("prefix: cannot make {} (error {})", Utf16ToUtf8(folder), GetLastError());
+      os::layer_log::Error("prefix: cannot make {} (error {})", Utf16ToUtf8(folder), GetLastError());
   }
   InstallPrefixStandIns();
   SetLastError(saved_error);

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/module_file.h"
 #include "platform/os/paths.h"
 
@@ -36,7 +36,7 @@ void InstallPrefixStandIns() {
     if (length > 0 && std::string(current, static_cast<std::size_t>(length)) == source) continue;
     unlink(target->c_str());
     if (symlink(source.c_str(), target->c_str()) != 0)
-      logkit::Error("prefix: cannot place {} at {}: {}", standin.file, *target, std::strerror(errno));
+      os::layer_log::Error("prefix: cannot place {} at {}: {}", standin.file, *target, std::strerror(errno));
   }
 }
 

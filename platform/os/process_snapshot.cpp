@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/files.h"
 #include "platform/os/last_error.h"
 #include "platform/os/process_table.h"
@@ -93,7 +93,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
   auto snapshot = std::make_shared<os::Snapshot>();
   DIR* dir = opendir("/proc");
   if (!dir) {
-    logkit::Error("processes: cannot list /proc: {}", std::strerror(errno));
+    os::layer_log::Error("processes: cannot list /proc: {}", std::strerror(errno));
     SetLastError(os::WinErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }

@@ -13,7 +13,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/command_line.h"
 #include "platform/os/environment.h"
 #include "platform/os/host_environment.h"
@@ -53,6 +53,10 @@ std::vector<std::string> ChildEnvironment(const SpawnRequest& request) {
 HANDLE Spawn(const SpawnRequest& request) {
   BecomeSubreaper();
   std::vector<std::string> env_strings = ChildEnvironment(request);
+  const std::string token = NewStartToken();
+  const std::string token_prefix = std::string(kStartTokenVariable) + "=";
+  std::erase_if(env_strings, [&](const std::string& e) { return e.rfind(token_prefix, 0) == 0; });
+  env_strings.push_back(token_prefix + token);
   std::vector<char*> env;
   for (auto& e : env_strings) env.push_back(e.data());
   env.push_back(nullptr);
@@ -90,17 +94,17 @@ HANDLE Spawn(const SpawnRequest& request) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
-    logkit::Error("processes: cannot start {}: {}", request.path, std::strerror(rc));
+    os::layer_log::Error("processes: cannot start {}: {}", request.path, std::strerror(rc));
     SetLastError(WinErrorFromErrno(rc));
     return nullptr;
   }
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) {
-    logkit::Error("processes: no pidfd for {} ({}): {}", pid, request.path, std::strerror(errno));
+    os::layer_log::Error("processes: no pidfd for {} ({}): {}", pid, request.path, std::strerror(errno));
   } else {
     fcntl(pidfd, F_SETFD, FD_CLOEXEC);
   }
-  auto process = RegisterStartedChild(pid, pidfd, request.image_name);
+  auto process = RegisterStartedChild(pid, pidfd, request.image_name, token);
   return NewHandle(process);
 }
 
@@ -148,7 +152,7 @@ bool ResolveProgram(std::u16string token, Resolved& out) {
     struct stat st;
     if (!host || stat(host->c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      logkit::Error("processes: \"{}\" is a folder, not a program", Utf16ToUtf8(candidate));
+      os::layer_log::Error("processes: \"{}\" is a folder, not a program", Utf16ToUtf8(candidate));
       SetLastError(ERROR_ACCESS_DENIED);
       return false;
     }
@@ -156,7 +160,7 @@ bool ResolveProgram(std::u16string token, Resolved& out) {
     out.image_name = name;
     return true;
   }
-  logkit::Error("processes: program \"{}\" not found", Utf16ToUtf8(token));
+  os::layer_log::Error("processes: program \"{}\" not found", Utf16ToUtf8(token));
   SetLastError(ERROR_FILE_NOT_FOUND);
   return false;
 }
@@ -185,7 +189,7 @@ bool PrepareRunnable(const std::string& host, std::vector<std::string>& launcher
   std::string head;
   if (!ReadHead(host, head)) {
     SetLastError(WinErrorFromErrno(errno));
-    logkit::Error("processes: cannot read {}: {}", host, std::strerror(errno));
+    os::layer_log::Error("processes: cannot read {}: {}", host, std::strerror(errno));
     return false;
   }
   if (IsElf(head)) {
@@ -193,10 +197,10 @@ bool PrepareRunnable(const std::string& host, std::vector<std::string>& launcher
       struct stat st;
       if (stat(host.c_str(), &st) != 0 || chmod(host.c_str(), st.st_mode | S_IXUSR) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
-        logkit::Error("processes: cannot make {} executable: {}", host, std::strerror(errno));
+        os::layer_log::Error("processes: cannot make {} executable: {}", host, std::strerror(errno));
         return false;
       }
-      logkit::Info("processes: made {} executable", host);
+      os::layer_log::Info("processes: made {} executable", host);
     }
     launcher = {host};
     return true;
@@ -220,7 +224,7 @@ bool PrepareRunnable(const std::string& host, std::vector<std::string>& launcher
     }
     if (interpreter.empty() || access(interpreter.c_str(), X_OK) != 0) {
       SetLastError(ERROR_BAD_EXE_FORMAT);
-      logkit::Error("processes: {}: interpreter \"{}\" cannot run", host, interpreter);
+      os::layer_log::Error("processes: {}: interpreter \"{}\" cannot run", host, interpreter);
       return false;
     }
     launcher = {interpreter};
@@ -229,7 +233,7 @@ bool PrepareRunnable(const std::string& host, std::vector<std::string>& launcher
     return true;
   }
   SetLastError(ERROR_BAD_EXE_FORMAT);
-  logkit::Error("processes: {} is neither an ELF program nor a script", host);
+  os::layer_log::Error("processes: {} is neither an ELF program nor a script", host);
   return false;
 }
 
@@ -291,7 +295,7 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line, void*, void*,
     token = argv.front();
   }
   if (token.empty()) {
-    logkit::Error("processes: CreateProcessW without a program");
+    os::layer_log::Error("processes: CreateProcessW without a program");
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
@@ -301,7 +305,7 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line, void*, void*,
     auto host = os::HostPath(current_directory);
     if (!host) {
       SetLastError(ERROR_DIRECTORY);
-      logkit::Error("processes: no such folder \"{}\"", os::Utf16ToUtf8(current_directory));
+      os::layer_log::Error("processes: no such folder \"{}\"", os::Utf16ToUtf8(current_directory));
       return FALSE;
     }
     request.current_dir = *host;
@@ -373,7 +377,7 @@ BOOL TerminateProcess(HANDLE process, UINT exit_code) {
   if (object->Ended()) return TRUE;
   object->SetTerminateCode(exit_code);
   if (syscall(SYS_pidfd_send_signal, object->pidfd(), SIGKILL, nullptr, 0) != 0 && errno != ESRCH) {
-    logkit::Error("processes: cannot end {}: {}", object->pid(), std::strerror(errno));
+    os::layer_log::Error("processes: cannot end {}: {}", object->pid(), std::strerror(errno));
     SetLastError(os::WinErrorFromErrno(errno));
     return FALSE;
   }

@@ -10,15 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/files.h"
 #include "platform/os/processes.h"
 
@@ -30,6 +32,7 @@ constexpr int kWatchPeriodMs = 250;
 struct Started {
   unsigned long long start_time;
   std::u16string image_name;
+  std::string token;  // the value of kStartTokenVariable its environment got
 };
 struct FirstSeen {
   unsigned long long start_time;
@@ -44,6 +47,7 @@ struct Table {
   std::set<pid_t> groups;                        // process groups we started
   std::map<pid_t, Started> started;
   std::map<pid_t, FirstSeen> first_seen;
+  std::set<pid_t> adopted;  // orphans known by their start token, ours to reap
   int wake_fd = -1;
 };
 
@@ -112,15 +116,37 @@ void ReapZombies() {
     std::lock_guard<std::recursive_mutex> guard(table.lock);
     if (IsHeld(table, child)) continue;
     bool ours = table.own_unreaped.count(child) || table.groups.count(stat.group) ||
-                table.started.count(child);
+                table.started.count(child) || table.adopted.count(child);
     // Children that other code in this process started are theirs to reap.
     if (!ours) continue;
     if (waitpid(child, nullptr, WNOHANG) == child) {
       table.own_unreaped.erase(child);
       table.started.erase(child);
       table.first_seen.erase(child);
+      table.adopted.erase(child);
     }
   }
+}
+
+// The started program whose start token `pid`'s environment carries (the
+// token goes down to every descendant that keeps its environment, whatever
+// session or group it moves to); 0 when none of ours.
+pid_t StarterByToken(Table& table, pid_t pid) {
+  std::string environment;
+  if (!ReadWholeHostFile("/proc/" + std::to_string(pid) + "/environ", environment)) return 0;
+  const std::string prefix = std::string(kStartTokenVariable) + "=";
+  for (std::size_t at = 0; at < environment.size();) {
+    std::size_t end = environment.find('\0', at);
+    if (end == std::string::npos) end = environment.size();
+    if (environment.compare(at, prefix.size(), prefix) == 0) {
+      std::string token = environment.substr(at + prefix.size(), end - at - prefix.size());
+      for (const auto& [started, record] : table.started)
+        if (record.token == token) return started;
+      return 0;
+    }
+    at = end + 1;
+  }
+  return 0;
 }
 
 // Notes the parent of every process while parents are alive, so that a
@@ -269,7 +295,7 @@ void BecomeSubreaper() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
-      logkit::Warn("processes: cannot become a child subreaper: {}", std::strerror(errno));
+      os::layer_log::Warn("processes: cannot become a child subreaper: {}", std::strerror(errno));
   });
 }
 
@@ -293,7 +319,13 @@ std::shared_ptr<Process> OpenProcessObject(pid_t pid) {
   return process;
 }
 
-std::shared_ptr<Process> RegisterStartedChild(pid_t pid, int pidfd, const std::u16string& image_name) {
+std::string NewStartToken() {
+  static std::atomic<unsigned long long> count{0};
+  return std::to_string(getpid()) + "." + std::to_string(++count);
+}
+
+std::shared_ptr<Process> RegisterStartedChild(pid_t pid, int pidfd, const std::u16string& image_name,
+                                              const std::string& start_token) {
   StartWatcher();
   ProcStat stat;
   ReadProcStat(pid, stat);
@@ -303,7 +335,7 @@ std::shared_ptr<Process> RegisterStartedChild(pid_t pid, int pidfd, const std::u
     std::lock_guard<std::recursive_mutex> guard(table.lock);
     table.live[pid] = process;
     table.groups.insert(pid);
-    table.started[pid] = Started{stat.start_time, image_name};
+    table.started[pid] = Started{stat.start_time, image_name, start_token};
     table.first_seen[pid] = FirstSeen{stat.start_time, getpid()};
   }
   Wake();
@@ -325,6 +357,13 @@ pid_t ReportedParent(pid_t pid, pid_t real_parent, pid_t group, unsigned long lo
   if (seen != table.first_seen.end()) return seen->second.parent;
   // Adopted before we saw its parent: the leader of its group stands in.
   if (table.groups.count(group) && group != pid) return group;
+  // In a session or group of its own (setsid): the program whose start it
+  // comes from, by the token it inherited.
+  if (pid_t starter = StarterByToken(table, pid); starter && starter != pid) {
+    table.first_seen[pid] = FirstSeen{start_time, starter};
+    table.adopted.insert(pid);
+    return starter;
+  }
   return real_parent;
 }
 

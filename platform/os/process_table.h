@@ -59,9 +59,16 @@ class PrimaryThread : public KernelObject {
 // The object for a process id: the existing one when a handle is open, else a
 // new one (pidfd_open). nullptr when no such process exists.
 std::shared_ptr<Process> OpenProcessObject(pid_t pid);
+// Every started program gets a token of its own in this variable of its
+// environment, which its descendants inherit: an orphan that left the
+// program's process group (a new session) is still known as its descendant.
+inline constexpr const char* kStartTokenVariable = "ORLENMARK_START_TOKEN";
+// A token no other start of this process has.
+std::string NewStartToken();
 // Registers a child we have just started: watched, its group remembered, its
-// Windows image name recorded for snapshots.
-std::shared_ptr<Process> RegisterStartedChild(pid_t pid, int pidfd, const std::u16string& image_name);
+// Windows image name and start token recorded for snapshots.
+std::shared_ptr<Process> RegisterStartedChild(pid_t pid, int pidfd, const std::u16string& image_name,
+                                              const std::string& start_token);
 // Makes this process a child subreaper (once), before the first start.
 void BecomeSubreaper();
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/file_lock.h"
 #include "platform/os/files.h"
 #include "platform/os/ini_document.h"
@@ -47,7 +47,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_val
                                LPWSTR buffer, DWORD size, LPCWSTR file) {
   if (!buffer || size == 0) return 0;
   if (!section || !key) {
-    logkit::Warn("profile: listing names of {} is not offered", os::Utf16ToUtf8(View(file)));
+    os::layer_log::Warn("profile: listing names of {} is not offered", os::Utf16ToUtf8(View(file)));
     buffer[0] = 0;
     return 0;
   }
@@ -79,26 +79,26 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT default_value, LPCW
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
   std::string file_utf8 = os::Utf16ToUtf8(View(file));
   if (!section || !key || !value) {
-    logkit::Warn("profile: deleting from {} is not offered", file_utf8);
+    os::layer_log::Warn("profile: deleting from {} is not offered", file_utf8);
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   auto host = IniHostPath(file);
   if (!host) {
-    logkit::Error("profile: {} names no file", file_utf8);
+    os::layer_log::Error("profile: {} names no file", file_utf8);
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
   struct stat st;
   if (::stat(host->c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) {
-    logkit::Error("profile: {} is read-only", file_utf8);
+    os::layer_log::Error("profile: {} is read-only", file_utf8);
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   os::ExclusiveFileLock lock;
   std::string bytes;
   if (!lock.Acquire(*host) || !os::ReadWholeHostFile(*host, bytes)) {
-    logkit::Error("profile: cannot open {} (error {})", file_utf8, GetLastError());
+    os::layer_log::Error("profile: cannot open {} (error {})", file_utf8, GetLastError());
     return FALSE;
   }
   os::IniDocument doc = os::IniDocument::Parse(bytes);
@@ -108,13 +108,13 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   // with ';' or '[', a section name holding ']') would be stored but never
   // found again: refuse it rather than report a write nobody can read.
   if (!os::IniDocument::Parse(updated).Find(View(section), View(key))) {
-    logkit::Error("profile: [{}] {} cannot be written to {} so that it reads back",
+    os::layer_log::Error("profile: [{}] {} cannot be written to {} so that it reads back",
                   os::Utf16ToUtf8(View(section)), os::Utf16ToUtf8(View(key)), file_utf8);
     SetLastError(ERROR_INVALID_DATA);
     return FALSE;
   }
   if (updated != bytes && !os::WriteHostFileAtomically(*host, updated)) {
-    logkit::Error("profile: cannot write {} (error {})", file_utf8, GetLastError());
+    os::layer_log::Error("profile: cannot write {} (error {})", file_utf8, GetLastError());
     return FALSE;
   }
   SetLastError(ERROR_SUCCESS);

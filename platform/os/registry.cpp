@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/paths.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/registry_views.h"
@@ -306,14 +306,12 @@ LSTATUS RegCloseKey(HKEY key) {
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type,
                          LPBYTE data, LPDWORD data_bytes) {
   if (reserved || (data && !data_bytes)) return ERROR_INVALID_PARAMETER;
-  std::shared_ptr<OpenKey> open;
-  LSTATUS status = Use(key, KEY_QUERY_VALUE, open);
+  DWORD stored_type = 0;
+  std::string bytes;
+  LSTATUS status = os::RegistryReadValue(key, ValueName(value_name), stored_type, bytes);
   if (status != ERROR_SUCCESS) return status;
-  os::registry_store::Value value;
-  status = open->store->GetValue(open->id, ValueName(value_name), value);
-  if (status != ERROR_SUCCESS) return status;
-  if (type) *type = value.type;
-  return CopyData(value.data, data, data_bytes);
+  if (type) *type = stored_type;
+  return CopyData(bytes, data, data_bytes);
 }
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD type,
@@ -378,7 +376,8 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_chars, LPDWOR
   LSTATUS status = Use(key, KEY_QUERY_VALUE, open);
   if (status != ERROR_SUCCESS) return status;
   os::registry_store::KeyInfo info;
-  status = open->store->Info(open->id, info);
+  bool counts = sub_keys || max_sub_key_chars || values || max_value_name_chars || max_value_bytes;
+  status = open->store->Info(open->id, info, counts);
   if (status != ERROR_SUCCESS) return status;
   EmptyClass(key_class, class_chars);
   if (sub_keys) *sub_keys = info.sub_keys;
@@ -419,6 +418,13 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR sub_key) {
 }
 
 namespace os {
+
+LSTATUS RegistryReadValue(HKEY key, std::u16string_view name, DWORD& type, std::string& data) {
+  std::shared_ptr<OpenKey> open;
+  LSTATUS status = Use(key, KEY_QUERY_VALUE, open);
+  if (status != ERROR_SUCCESS) return status;
+  return open->store->GetValue(open->id, name, type, data);
+}
 
 RegistryBatch::RegistryBatch() : store_(registry_store::Store::Current()) {
   if (store_) open_ = store_->Begin() == ERROR_SUCCESS;

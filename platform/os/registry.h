@@ -134,6 +134,9 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR sub_key);
 
 namespace os {
 
+// A whole value of an open key in one read: its type and bytes.
+LSTATUS RegistryReadValue(HKEY key, std::u16string_view name, DWORD& type, std::string& data);
+
 // The host path of the registry database the calls use now.
 std::string RegistryDatabasePath();
 

@@ -67,20 +67,7 @@ DWORD RegBytesToDword(std::string_view bytes) { return static_cast<DWORD>(Little
 ULONGLONG RegBytesToQword(std::string_view bytes) { return LittleEndian(bytes, 8); }
 
 LSTATUS RegReadValue(HKEY key, std::u16string_view name, DWORD& type, std::string& data) {
-  std::u16string value_name(name);
-  // Another writer may grow the value between the size query and the read.
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    DWORD size = 0;
-    LSTATUS status = RegQueryValueExW(key, value_name.c_str(), nullptr, &type, nullptr, &size);
-    if (status != ERROR_SUCCESS) return status;
-    data.assign(size, '\0');
-    status = RegQueryValueExW(key, value_name.c_str(), nullptr, &type,
-                              reinterpret_cast<BYTE*>(data.data()), &size);
-    if (status == ERROR_MORE_DATA) continue;
-    if (status == ERROR_SUCCESS) data.resize(size);
-    return status;
-  }
-  return ERROR_MORE_DATA;
+  return RegistryReadValue(key, name, type, data);
 }
 
 LSTATUS RegWriteValue(HKEY key, std::u16string_view name, DWORD type, std::string_view data) {

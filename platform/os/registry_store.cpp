@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 #include <time.h>
 
+#include <chrono>
+#include <cstring>
 #include <vector>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/files.h"
 #include "platform/os/registry.h"
 #include "platform/os/text.h"
@@ -16,17 +18,18 @@ namespace {
 // Long enough for an installer's import to finish while another process waits.
 constexpr int kBusyTimeoutMs = 30000;
 constexpr int kSchemaVersion = 1;
+// A snapshot unused for this long is ended (see ReleaseWhenIdle).
+constexpr std::int64_t kSnapshotIdleMs = 50;
 
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr ULONGLONG kUnixEpochInFileTimeSeconds = 11644473600ull;
 
 std::string Fold(std::u16string_view name) {
-  std::u16string upper = Upcase(name);
-  std::string bytes;
-  bytes.reserve(upper.size() * 2);
-  for (char16_t c : upper) {
-    bytes += static_cast<char>(c >> 8);
-    bytes += static_cast<char>(c & 0xFF);
+  std::string bytes(name.size() * 2, '\0');
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char16_t c = UpcaseChar(name[i]);
+    bytes[2 * i] = static_cast<char>(c >> 8);
+    bytes[2 * i + 1] = static_cast<char>(c & 0xFF);
   }
   return bytes;
 }
@@ -49,11 +52,12 @@ class Use {
     sqlite3_bind_int64(s_, index, value);
     return *this;
   }
-  Use& Blob(int index, std::string_view bytes) {
+  // SQLITE_STATIC only for bytes that outlive this use.
+  Use& Blob(int index, std::string_view bytes, sqlite3_destructor_type keep = SQLITE_TRANSIENT) {
     if (bytes.empty())
       sqlite3_bind_zeroblob(s_, index, 0);
     else
-      sqlite3_bind_blob(s_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(s_, index, bytes.data(), static_cast<int>(bytes.size()), keep);
     return *this;
   }
   Use& Text(int index, std::u16string_view text) {
@@ -118,25 +122,96 @@ std::shared_ptr<Store> Store::Current() {
 }
 
 Store::~Store() {
+  if (releaser_.joinable()) {
+    {
+      std::lock_guard<std::mutex> hold(release_lock_);
+      stopping_ = true;
+    }
+    release_wake_.notify_all();
+    releaser_.join();
+  }
+  if (db_) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    EndSnapshot();
+  }
+  wal_.Detach();
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
   if (db_) sqlite3_close(db_);
+}
+
+void Store::Reading() {
+  if (depth_ > 0) return;  // inside our own write, which sees itself
+  reads_.store(reads_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  WalWatch::Header now;
+  bool whole = wal_.Read(now);
+  if (snapshot_ && whole && now == seen_) return;
+  EndSnapshot();
+  // The header is noted before the snapshot is taken (at the first read
+  // below): a commit in between only makes the next call start anew.
+  if (!whole || Exec("BEGIN") != ERROR_SUCCESS) return;
+  snapshot_ = true;
+  seen_ = now;
+  {
+    std::lock_guard<std::mutex> hold(release_lock_);
+    holding_ = true;
+  }
+  release_wake_.notify_one();
+}
+
+void Store::EndSnapshot() {
+  children_.clear();
+  existing_.clear();
+  cursors_.clear();
+  value_cursors_.clear();
+  last_value_.reset();
+  if (!snapshot_) return;
+  snapshot_ = false;
+  if (Exec("COMMIT") != ERROR_SUCCESS && !sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  std::lock_guard<std::mutex> hold(release_lock_);
+  holding_ = false;
+}
+
+void Store::ReleaseWhenIdle() {
+  std::unique_lock<std::mutex> wait(release_lock_);
+  while (!stopping_) {
+    if (!holding_) {
+      release_wake_.wait(wait);
+      continue;
+    }
+    std::uint64_t reads = reads_.load(std::memory_order_relaxed);
+    release_wake_.wait_for(wait, std::chrono::milliseconds(kSnapshotIdleMs));
+    if (stopping_ || !holding_ || reads_.load(std::memory_order_relaxed) != reads) continue;
+    wait.unlock();
+    {
+      // A call or a batch in progress keeps it for now.
+      std::unique_lock<std::recursive_mutex> hold(lock_, std::try_to_lock);
+      if (hold.owns_lock() && snapshot_ && depth_ == 0 && reads_.load(std::memory_order_relaxed) == reads)
+        EndSnapshot();
+    }
+    wait.lock();
+  }
 }
 
 bool Store::Open() {
   std::size_t slash = path_.rfind('/');
   if (slash != std::string::npos && slash > 0 && !CreateHostFolderTree(path_.substr(0, slash))) {
-    logkit::Error("registry: cannot create the folder of {}", path_);
+    os::layer_log::Error("registry: cannot create the folder of {}", path_);
     return false;
   }
   int rc = sqlite3_open_v2(path_.c_str(), &db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    logkit::Error("registry: cannot open {}: {}", path_, db_ ? sqlite3_errmsg(db_) : "no memory");
+    os::layer_log::Error("registry: cannot open {}: {}", path_, db_ ? sqlite3_errmsg(db_) : "no memory");
     return false;
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db_, 1);
-  return CreateSchema();
+  if (!CreateSchema()) return false;
+  // Without the WAL index every read is a transaction of its own, as correct
+  // and slower.
+  if (!wal_.Attach(db_)) os::layer_log::Warn("registry: the WAL index of {} cannot be watched", path_);
+  releaser_ = std::thread([this] { ReleaseWhenIdle(); });
+  return true;
 }
 
 bool Store::CreateSchema() {
@@ -210,7 +285,7 @@ bool Store::CreateSchema() {
       }
     }
   } else if (version > kSchemaVersion) {
-    logkit::Error("registry: {} has schema version {}, newer than this program's {}", path_,
+    os::layer_log::Error("registry: {} has schema version {}, newer than this program's {}", path_,
                   version, kSchemaVersion);
     status = ERROR_BADDB;
   }
@@ -234,7 +309,7 @@ bool Store::UseWal() {
     }
     if (rc == SQLITE_ROW && mode == "wal") return true;
     if (rc == SQLITE_ROW || (rc & 0xFF) != SQLITE_BUSY || waited_ms >= kBusyTimeoutMs) {
-      logkit::Error("registry: cannot put {} in WAL mode: {} ({})", path_, rc == SQLITE_ROW ? mode : sqlite3_errmsg(db_), rc);
+      os::layer_log::Error("registry: cannot put {} in WAL mode: {} ({})", path_, rc == SQLITE_ROW ? mode : sqlite3_errmsg(db_), rc);
       return false;
     }
     struct timespec pause = {0, 10 * 1000 * 1000};
@@ -249,7 +324,7 @@ sqlite3_stmt* Store::Prepare(const char* sql) {
   sqlite3_stmt* statement = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
   if (rc != SQLITE_OK) {
-    logkit::Error("registry: cannot prepare \"{}\": {}", sql, sqlite3_errmsg(db_));
+    os::layer_log::Error("registry: cannot prepare \"{}\": {}", sql, sqlite3_errmsg(db_));
     return nullptr;
   }
   statements_[sql] = statement;
@@ -257,7 +332,7 @@ sqlite3_stmt* Store::Prepare(const char* sql) {
 }
 
 LSTATUS Store::Fail(const char* what, int rc) {
-  logkit::Error("registry: cannot {} in {}: {} ({})", what, path_, sqlite3_errmsg(db_), rc);
+  os::layer_log::Error("registry: cannot {} in {}: {} ({})", what, path_, sqlite3_errmsg(db_), rc);
   if (depth_ > 0) failed_in_batch_ = true;
   switch (rc & 0xFF) {
     case SQLITE_FULL: return ERROR_DISK_FULL;
@@ -280,6 +355,7 @@ LSTATUS Store::Exec(const char* sql) {
 LSTATUS Store::Begin() {
   lock_.lock();
   if (depth_ == 0) {
+    EndSnapshot();
     failed_in_batch_ = false;
     LSTATUS status = Exec("BEGIN IMMEDIATE");
     if (status != ERROR_SUCCESS) {
@@ -315,20 +391,44 @@ LSTATUS Store::End(bool commit) {
 
 bool Store::KeyExists(KeyId id) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
+  Reading();
+  return Exists(id);
+}
+
+bool Store::Exists(KeyId id) {
+  if (InSnapshot() && existing_.count(id)) return true;
   Use use(Prepare("SELECT 1 FROM keys WHERE id = ?1"));
   if (!use) return false;
   use.Int(1, id);
-  return use.Step() == SQLITE_ROW;
+  bool exists = use.Step() == SQLITE_ROW;
+  if (exists && InSnapshot()) existing_.insert(id);
+  return exists;
 }
 
 LSTATUS Store::Child(KeyId parent, std::u16string_view name, KeyId& child) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
+  Reading();
+  std::string fold = Fold(name);
+  std::string known;
+  if (InSnapshot()) {
+    known.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+    known += fold;
+    auto it = children_.find(known);
+    if (it != children_.end()) {
+      child = it->second;
+      return ERROR_SUCCESS;
+    }
+  }
   Use use(Prepare("SELECT id FROM keys WHERE parent = ?1 AND fold = ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
-  use.Int(1, parent).Blob(2, Fold(name));
+  use.Int(1, parent).Blob(2, fold, SQLITE_STATIC);
   int rc = use.Step();
   if (rc == SQLITE_ROW) {
     child = use.ColumnInt(0);
+    if (InSnapshot()) {
+      children_.emplace(std::move(known), child);
+      existing_.insert(child);
+    }
     return ERROR_SUCCESS;
   }
   return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : Fail("look a key up", rc);
@@ -348,7 +448,7 @@ LSTATUS Store::CreateChild(KeyId parent, std::u16string_view name, KeyId& child,
   created = false;
   status = Child(parent, name, child);
   if (status == ERROR_FILE_NOT_FOUND) {
-    if (!KeyExists(parent)) {
+    if (!Exists(parent)) {
       status = ERROR_KEY_DELETED;
     } else {
       ULONGLONG now = FileTimeNow();
@@ -370,23 +470,34 @@ LSTATUS Store::CreateChild(KeyId parent, std::u16string_view name, KeyId& child,
 LSTATUS Store::RowStatus(int rc, KeyId key, const char* what, LSTATUS none) {
   if (rc == SQLITE_ROW) return ERROR_SUCCESS;
   if (rc != SQLITE_DONE) return Fail(what, rc);
-  return KeyExists(key) ? none : ERROR_KEY_DELETED;
+  return Exists(key) ? none : ERROR_KEY_DELETED;
 }
 
-LSTATUS Store::GetValue(KeyId key, std::u16string_view name, Value& value) {
+LSTATUS Store::GetValue(KeyId key, std::u16string_view name, DWORD& type, std::string& data) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Use use(Prepare("SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2"));
+  Reading();
+  std::string fold = Fold(name);
+  if (InSnapshot() && last_value_ && last_value_->key == key && last_value_->fold == fold) {
+    type = last_value_->type;
+    data = last_value_->data;
+    return ERROR_SUCCESS;
+  }
+  Use use(Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
-  use.Int(1, key).Blob(2, Fold(name));
+  use.Int(1, key).Blob(2, fold, SQLITE_STATIC);
   LSTATUS status = RowStatus(use.Step(), key, "read a value", ERROR_FILE_NOT_FOUND);
-  if (status == ERROR_SUCCESS) ReadValueRow(use, value);
+  if (status == ERROR_SUCCESS) {
+    type = static_cast<DWORD>(use.ColumnInt(0));
+    data = use.ColumnBlob(1);
+    if (InSnapshot()) last_value_ = LastValue{key, std::move(fold), type, data};
+  }
   return status;
 }
 
 LSTATUS Store::SetValue(KeyId key, std::u16string_view name, DWORD type, std::string_view data) {
   LSTATUS status = Begin();
   if (status != ERROR_SUCCESS) return status;
-  if (!KeyExists(key)) {
+  if (!Exists(key)) {
     status = ERROR_KEY_DELETED;
   } else {
     // An existing value keeps its place in the creation order and its name.
@@ -408,7 +519,7 @@ LSTATUS Store::DeleteValue(KeyId key, std::u16string_view name) {
   if (rc != SQLITE_DONE)
     status = Fail("delete a value", rc);
   else if (sqlite3_changes(db_) == 0)
-    status = KeyExists(key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    status = Exists(key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
   else
     status = TouchKey(key, FileTimeNow());
   return Finish(status);
@@ -416,29 +527,54 @@ LSTATUS Store::DeleteValue(KeyId key, std::u16string_view name) {
 
 LSTATUS Store::SubKeyAt(KeyId key, DWORD index, std::u16string& name, ULONGLONG& last_write) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Use use(Prepare("SELECT name, written FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2"));
+  Reading();
+  // In the same snapshot, index i + 1 is the first name after that of i:
+  // one step of the index instead of skipping i + 1 rows.
+  Cursor* cursor = nullptr;
+  if (InSnapshot() && index > 0) {
+    auto it = cursors_.find(key);
+    if (it != cursors_.end() && it->second.index + 1 == index) cursor = &it->second;
+  }
+  bool continues = cursor != nullptr;
+  Use use(Prepare(continues
+                      ? "SELECT name, written, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1"
+                      : "SELECT name, written, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
-  use.Int(1, key).Int(2, index);
+  use.Int(1, key);
+  if (continues)
+    use.Blob(2, cursor->fold);
+  else
+    use.Int(2, index);
   LSTATUS status = RowStatus(use.Step(), key, "enumerate subkeys", ERROR_NO_MORE_ITEMS);
   if (status == ERROR_SUCCESS) {
     name = use.ColumnText(0);
     last_write = static_cast<ULONGLONG>(use.ColumnInt(1));
+    if (InSnapshot()) cursors_[key] = Cursor{index, use.ColumnBlob(2)};
   }
   return status;
 }
 
 LSTATUS Store::ValueAt(KeyId key, DWORD index, Value& value) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Use use(Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2"));
+  Reading();
+  // As for subkeys: in the same snapshot index i + 1 follows the row of i.
+  auto after = InSnapshot() && index > 0 ? value_cursors_.find(key) : value_cursors_.end();
+  bool continues = after != value_cursors_.end() && after->second.index + 1 == index;
+  Use use(Prepare(continues ? "SELECT name, type, data, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1"
+                            : "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2"));
   if (!use) return ERROR_REGISTRY_IO_FAILED;
-  use.Int(1, key).Int(2, index);
+  use.Int(1, key).Int(2, continues ? after->second.row : index);
   LSTATUS status = RowStatus(use.Step(), key, "enumerate values", ERROR_NO_MORE_ITEMS);
-  if (status == ERROR_SUCCESS) ReadValueRow(use, value);
+  if (status == ERROR_SUCCESS) {
+    ReadValueRow(use, value);
+    if (InSnapshot()) value_cursors_[key] = ValueCursor{index, use.ColumnInt(3)};
+  }
   return status;
 }
 
-LSTATUS Store::Info(KeyId key, KeyInfo& info) {
+LSTATUS Store::Info(KeyId key, KeyInfo& info, bool counts) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
+  Reading();
   {
     Use use(Prepare("SELECT written FROM keys WHERE id = ?1"));
     if (!use) return ERROR_REGISTRY_IO_FAILED;
@@ -448,6 +584,7 @@ LSTATUS Store::Info(KeyId key, KeyInfo& info) {
     if (rc != SQLITE_ROW) return Fail("read a key", rc);
     info.last_write = static_cast<ULONGLONG>(use.ColumnInt(0));
   }
+  if (!counts) return ERROR_SUCCESS;
   {
     // Folded names hold two bytes per UTF-16 unit.
     Use use(Prepare("SELECT count(*), coalesce(max(length(fold)), 0) / 2 FROM keys WHERE parent = ?1"));
@@ -472,6 +609,7 @@ LSTATUS Store::Info(KeyId key, KeyInfo& info) {
 
 bool Store::HasSubKeys(KeyId key) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
+  Reading();
   Use use(Prepare("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1"));
   if (!use) return false;
   use.Int(1, key);
@@ -482,7 +620,7 @@ LSTATUS Store::DeleteKey(KeyId key) {
   if (key <= kUsersRoot) return ERROR_ACCESS_DENIED;
   LSTATUS status = Begin();
   if (status != ERROR_SUCCESS) return status;
-  if (!KeyExists(key))
+  if (!Exists(key))
     status = ERROR_KEY_DELETED;
   else if (HasSubKeys(key))
     status = ERROR_ACCESS_DENIED;

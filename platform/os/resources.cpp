@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/text.h"
 
@@ -96,7 +96,7 @@ HRSRC FindResourceW(HMODULE, LPCWSTR name, LPCWSTR type) {
     type_found = true;
     if (resource.name == wanted_name) return reinterpret_cast<HRSRC>(&resource);
   }
-  logkit::Error("resources: no resource {} of type {}",
+  os::layer_log::Error("resources: no resource {} of type {}",
                 wanted_name.is_number ? std::to_string(wanted_name.number) : os::Utf16ToUtf8(wanted_name.name),
                 wanted_type.is_number ? std::to_string(wanted_type.number) : os::Utf16ToUtf8(wanted_type.name));
   SetLastError(type_found ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
@@ -31,18 +31,18 @@ bool EnsurePrivateFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     int err = errno;
     SetLastError(WinErrorFromErrno(err, ERROR_PATH_NOT_FOUND));
-    logkit::Error("runtime folder {}: cannot create: {}", path, std::strerror(err));
+    os::layer_log::Error("runtime folder {}: cannot create: {}", path, std::strerror(err));
     return false;
   }
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
     SetLastError(ERROR_ACCESS_DENIED);
-    logkit::Error("runtime folder {}: not a folder of this user; refused", path);
+    os::layer_log::Error("runtime folder {}: not a folder of this user; refused", path);
     return false;
   }
   if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
-    logkit::Error("runtime folder {}: open to other users and cannot be closed", path);
+    os::layer_log::Error("runtime folder {}: open to other users and cannot be closed", path);
     return false;
   }
   return true;
@@ -55,7 +55,7 @@ std::optional<std::string> RuntimeDir() {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (dir.empty() || dir[0] != '/') {
     SetLastError(ERROR_PATH_NOT_FOUND);
-    logkit::Error("runtime folder \"{}\" is not an absolute host path", dir);
+    os::layer_log::Error("runtime folder \"{}\" is not an absolute host path", dir);
     return std::nullopt;
   }
   if (!EnsurePrivateFolder(dir)) return std::nullopt;

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/handles.h"
 #include "platform/os/last_error.h"
 #include "platform/os/own_files.h"
@@ -122,7 +122,7 @@ HANDLE Failed(DWORD error) {
 
 HANDLE FailedErrno(const char* what, const std::string& path) {
   int err = errno;
-  logkit::Error("shared memory {}: {}: {}", path, what, std::strerror(err));
+  os::layer_log::Error("shared memory {}: {}: {}", path, what, std::strerror(err));
   return Failed(WinErrorFromErrno(err));
 }
 
@@ -171,7 +171,7 @@ HANDLE CreateFileMappingW(HANDLE file, void*, DWORD protect, DWORD size_high, DW
   std::uint64_t size = (static_cast<std::uint64_t>(size_high) << 32) | size_low;
   DWORD page = protect & 0xFF;
   if (file != INVALID_HANDLE_VALUE || size == 0 || (page != PAGE_READWRITE && page != PAGE_READONLY)) {
-    logkit::Error("CreateFileMappingW: only paging-file blocks of a non-zero size are offered");
+    os::layer_log::Error("CreateFileMappingW: only paging-file blocks of a non-zero size are offered");
     return os::Failed(ERROR_INVALID_PARAMETER);
   }
   bool writable = page == PAGE_READWRITE;
@@ -223,7 +223,7 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offs
                          static_cast<off_t>(offset));
   if (address == MAP_FAILED) {
     int err = errno;
-    logkit::Error("MapViewOfFile: {}", std::strerror(err));
+    os::layer_log::Error("MapViewOfFile: {}", std::strerror(err));
     SetLastError(os::WinErrorFromErrno(err));
     return nullptr;
   }

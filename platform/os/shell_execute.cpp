@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/paths.h"
 #include "platform/os/processes.h"
@@ -36,7 +36,7 @@ bool EndsWithNoCase(std::u16string_view text, std::u16string_view tail) {
 HANDLE Open(const std::string& target) {
   std::string opener = Setting("opener", "xdg-open");
   HANDLE process = StartHostProgram(opener, {target});
-  if (!process) logkit::Error("shell: the opener \"{}\" did not start for {}", opener, target);
+  if (!process) os::layer_log::Error("shell: the opener \"{}\" did not start for {}", opener, target);
   return process;
 }
 
@@ -79,7 +79,7 @@ std::optional<std::string> AppPath(std::u16string name) {
 // The shell's open; the process started, or nullptr with the last error set.
 HANDLE Execute(std::u16string_view verb, std::u16string file, std::u16string parameters, INT show) {
   if (!verb.empty() && !EqualsNoCase(verb, u"open") && !EqualsNoCase(verb, u"runas")) {
-    logkit::Error("shell: verb \"{}\" is not served", Utf16ToUtf8(verb));
+    os::layer_log::Error("shell: verb \"{}\" is not served", Utf16ToUtf8(verb));
     SetLastError(ERROR_NO_ASSOCIATION);
     return nullptr;
   }
@@ -114,7 +114,7 @@ HANDLE Execute(std::u16string_view verb, std::u16string file, std::u16string par
   if (EndsWithNoCase(file, u".msi"))
     return StartWithCommandLine(u"MsiExec.exe /I \"" + WindowsPath(host) + u"\"", show);
   if (EndsWithNoCase(file, u".exe") || EndsWithNoCase(file, u".com")) {
-    logkit::Error("shell: {} is not a program this system can run", host);
+    os::layer_log::Error("shell: {} is not a program this system can run", host);
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }

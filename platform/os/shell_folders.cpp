@@ -1,6 +1,6 @@
 #include "platform/os/shell_folders.h"
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/environment.h"
 #include "platform/os/files.h"
 #include "platform/os/known_folders.h"
@@ -25,12 +25,12 @@ std::u16string SpecialFolderPath(int csidl) {
 BOOL SHGetSpecialFolderPathW(HWND /*owner*/, LPWSTR path, int csidl, BOOL create) {
   std::u16string folder = os::SpecialFolderPath(csidl);
   if (folder.empty()) {
-    logkit::Warn("shell: no special folder 0x{:x}", csidl);
+    os::layer_log::Warn("shell: no special folder 0x{:x}", csidl);
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if ((create || (csidl & CSIDL_FLAG_CREATE)) && !os::CreateFolderTree(folder)) {
-    logkit::Error("shell: cannot make {} (error {})", os::Utf16ToUtf8(folder), GetLastError());
+    os::layer_log::Error("shell: cannot make {} (error {})", os::Utf16ToUtf8(folder), GetLastError());
     return FALSE;
   }
   if (!path) return FALSE;

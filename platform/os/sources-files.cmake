@@ -29,4 +29,3 @@ list(APPEND OS_SOURCES
   file_checks.cpp
   error_text.cpp
   dll_search.cpp)
-list(APPEND OS_LIBS platform_log)

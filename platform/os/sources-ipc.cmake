@@ -10,7 +10,7 @@ list(APPEND OS_SOURCES
 # The layer logs its failures; the logging kit in turn maps its folder
 # through the layer (the two static libraries resolve each other).
 find_package(fmt REQUIRED)
-list(APPEND OS_LIBS platform_log fmt::fmt)
+list(APPEND OS_LIBS fmt::fmt)
 list(APPEND OS_SOURCES
   window_registry.cpp
   window_remote.cpp

@@ -7,8 +7,8 @@ list(APPEND OS_SOURCES
   threads.cpp
   shell_execute.cpp
   crash_handler.cpp
-  prefix_stand_ins.cpp)
-list(APPEND OS_LIBS platform_log)
+  prefix_stand_ins.cpp
+  console_control.cpp)
 list(APPEND OS_SOURCES resources.cpp)
 # om_embed_resource() for the executables that carry resources.
 include(${PROJECT_SOURCE_DIR}/cmake/EmbedResource.cmake)

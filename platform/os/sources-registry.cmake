@@ -7,5 +7,6 @@ list(APPEND OS_SOURCES
   registry.cpp
   registry_data.cpp
   registry_store.cpp
-  registry_views.cpp)
-list(APPEND OS_LIBS SQLite::SQLite3 platform_log fmt::fmt)
+  registry_views.cpp
+  registry_wal_watch.cpp)
+list(APPEND OS_LIBS SQLite::SQLite3 fmt::fmt)

@@ -4,4 +4,3 @@ list(APPEND OS_SOURCES
   system_info.cpp
   modules.cpp
   file_version.cpp)
-list(APPEND OS_LIBS platform_log)

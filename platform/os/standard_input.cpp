@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 
 namespace os {
 
@@ -25,7 +25,7 @@ std::size_t ReadStandardInput(void* buffer, std::size_t size, DWORD timeout_ms) 
   while (done < size) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      logkit::Warn("standard input: {} of {} bytes arrived within {} ms", done, size, timeout_ms);
+      os::layer_log::Warn("standard input: {} of {} bytes arrived within {} ms", done, size, timeout_ms);
       break;
     }
     pollfd wait{STDIN_FILENO, POLLIN, 0};

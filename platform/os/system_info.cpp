@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
@@ -41,7 +41,7 @@ VersionNumbers VersionSetting(std::string_view name, VersionNumbers fallback) {
       ParseDword(view.substr(first + 1, second - first - 1), parsed.minor) &&
       ParseDword(view.substr(second + 1), parsed.build))
     return parsed;
-  logkit::Warn("os: setting {} is not major.minor.build: \"{}\"", name, text);
+  os::layer_log::Warn("os: setting {} is not major.minor.build: \"{}\"", name, text);
   return fallback;
 }
 
@@ -171,7 +171,7 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER free_to_caller, PULA
   struct statvfs fs;
   if (::statvfs(host.c_str(), &fs) != 0) {
     const int err = errno;
-    logkit::Info("os: no free-space answer for {}: {}", directory ? os::Utf16ToUtf8(directory) : ".",
+    os::layer_log::Info("os: no free-space answer for {}: {}", directory ? os::Utf16ToUtf8(directory) : ".",
                  std::strerror(err));
     SetLastError(os::WinErrorFromErrno(err, ERROR_PATH_NOT_FOUND));
     return FALSE;

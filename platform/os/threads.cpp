@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/crash_handler.h"
 #include "platform/os/last_error.h"
 
@@ -60,7 +60,7 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID paramete
       os::t_current.reset();
     }).detach();
   } catch (const std::system_error& e) {
-    logkit::Error("threads: cannot start a thread: {}", e.what());
+    os::layer_log::Error("threads: cannot start a thread: {}", e.what());
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -101,7 +101,7 @@ BOOL TerminateThread(HANDLE handle, DWORD exit_code) {
     thread->exit_code = exit_code;
   }
   thread->abandoned = true;
-  logkit::Warn("threads: thread {} abandoned; it runs on until it returns", thread->id);
+  os::layer_log::Warn("threads: thread {} abandoned; it runs on until it returns", thread->id);
   os::NotifyWaiters();
   return TRUE;
 }

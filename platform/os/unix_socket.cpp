@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/runtime_dir.h"
 
@@ -23,7 +23,7 @@ bool MakeAddress(const std::string& path, sockaddr_un& address, DWORD& error) {
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
     error = ERROR_FILENAME_EXCED_RANGE;
-    logkit::Error("socket path too long for a local socket: {}", path);
+    os::layer_log::Error("socket path too long for a local socket: {}", path);
     return false;
   }
   std::memcpy(address.sun_path, path.data(), path.size());
@@ -34,7 +34,7 @@ UniqueFd NewSocket(DWORD& error) {
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     error = WinErrorFromErrno(errno);
-    logkit::Error("local socket: {}", std::strerror(errno));
+    os::layer_log::Error("local socket: {}", std::strerror(errno));
   }
   return UniqueFd(fd);
 }
@@ -89,7 +89,7 @@ UniqueFd ConnectLocalSocket(const std::string& path, DWORD& error) {
   SetBlocking(fd.get(), true);
   if (!PeerIsExpectedUser(fd.get())) {
     error = ERROR_ACCESS_DENIED;
-    logkit::Warn("local socket {}: served by another user; refused", path);
+    os::layer_log::Warn("local socket {}: served by another user; refused", path);
     return {};
   }
   error = ERROR_SUCCESS;
@@ -105,7 +105,7 @@ UniqueFd ListenLocalSocket(const std::string& path, DWORD& error) {
     if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       if (::listen(fd.get(), 16) != 0) {
         error = WinErrorFromErrno(errno);
-        logkit::Error("local socket {}: listen: {}", path, std::strerror(errno));
+        os::layer_log::Error("local socket {}: listen: {}", path, std::strerror(errno));
         ::unlink(path.c_str());
         return {};
       }
@@ -114,7 +114,7 @@ UniqueFd ListenLocalSocket(const std::string& path, DWORD& error) {
     }
     if (errno != EADDRINUSE || attempt > 0) {
       error = WinErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
-      logkit::Error("local socket {}: bind: {}", path, std::strerror(errno));
+      os::layer_log::Error("local socket {}: bind: {}", path, std::strerror(errno));
       return {};
     }
     // Someone's socket file is there: replace it only when nobody serves it.
@@ -127,7 +127,7 @@ UniqueFd ListenLocalSocket(const std::string& path, DWORD& error) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
       error = ERROR_ACCESS_DENIED;
-      logkit::Error("local socket {}: a file that is not a socket is in the way", path);
+      os::layer_log::Error("local socket {}: a file that is not a socket is in the way", path);
       return {};
     }
     ::unlink(path.c_str());
@@ -159,7 +159,7 @@ UniqueFd AcceptLocalSocket(int listener, DWORD timeout_ms, DWORD& error) {
     }
     SetBlocking(fd.get(), true);
     if (!PeerIsExpectedUser(fd.get())) {
-      logkit::Warn("local socket: a peer of another user was refused");
+      os::layer_log::Warn("local socket: a peer of another user was refused");
       continue;
     }
     error = ERROR_SUCCESS;

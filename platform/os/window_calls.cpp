@@ -1,6 +1,6 @@
 #include "platform/os/window_calls.h"
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/last_error.h"
 #include "platform/os/text.h"
 #include "platform/os/window_registry_internal.h"
@@ -33,7 +33,7 @@ LRESULT StateRequest(HWND window, const wire::Request& request, LRESULT failed) 
     DWORD error = 0;
     if (CallRemoteWindow(*remote, request, true, kStateTimeoutMs, &answer, error))
       return answer.reply.result;
-    logkit::Warn("window request {} to another process failed: error {}",
+    os::layer_log::Warn("window request {} to another process failed: error {}",
                  static_cast<unsigned>(request.kind), error);
     SetLastError(error);
     return failed;
@@ -69,7 +69,7 @@ bool SendMessageWithin(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
     RemoteAnswer answer;
     DWORD error = 0;
     if (!CallRemoteWindow(*remote, request, true, timeout_ms, &answer, error)) {
-      logkit::Warn("message {} to another process's window failed: error {}", message, error);
+      os::layer_log::Warn("message {} to another process's window failed: error {}", message, error);
       SetLastError(error);
       return false;
     }
@@ -119,7 +119,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (auto remote = os::RemoteWindowOf(window)) {
     DWORD error = 0;
     if (os::CallRemoteWindow(*remote, request, false, 0, nullptr, error)) return TRUE;
-    logkit::Warn("post of message {} to another process's window failed: error {}", message,
+    os::layer_log::Warn("post of message {} to another process's window failed: error {}", message,
                  error);
     SetLastError(error);
     return FALSE;

@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/runtime_dir.h"
 #include "platform/os/unix_socket.h"
 #include "platform/os/window_calls.h"
@@ -163,7 +164,7 @@ class WindowService {
                               : std::min(timeout, static_cast<int>(std::max<long long>(left, 0)));
       }
       if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
-        logkit::Error("window registry: poll: {}", std::strerror(errno));
+        os::layer_log::Error("window registry: poll: {}", std::strerror(errno));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         continue;
       }
@@ -186,13 +187,13 @@ class WindowService {
           if (!client) {
             if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) {
               // Out of descriptors, say: give the process a moment instead of spinning.
-              logkit::Error("window registry: accept: {}", std::strerror(errno));
+              os::layer_log::Error("window registry: accept: {}", std::strerror(errno));
               std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             break;
           }
           if (!PeerIsExpectedUser(client.get())) {
-            logkit::Warn("window registry: a request from another user was refused");
+            os::layer_log::Warn("window registry: a request from another user was refused");
             continue;
           }
           pending.push_back({std::move(client), serials[i],
@@ -261,22 +262,29 @@ class WindowService {
   bool started_ = false;
 };
 
+bool ProcessExists(std::uint32_t pid) {
+  // Another user's process answers EPERM: it exists.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 // Binds the window's socket under a temporary name and moves it into place,
 // so that nobody ever sees the name before it is served.
 std::string OpenWindowSocket(std::uint64_t serial) {
   auto folder = RuntimeSubdir("windows");
   if (!folder) return {};
+  static const int cleared = ClearDeadWindowSockets();
+  if (cleared > 0) os::layer_log::Info("window registry: {} socket(s) of ended processes removed", cleared);
   std::string path = *folder + "/" + SocketName(static_cast<std::uint32_t>(::getpid()),
                                                 ProcessNonce(), serial);
   std::string temporary = path + ".new";
   DWORD error = 0;
   UniqueFd listener = ListenLocalSocket(temporary, error);
   if (!listener) {
-    logkit::Error("window registry: cannot make the socket of window {}: error {}", serial, error);
+    os::layer_log::Error("window registry: cannot make the socket of window {}: error {}", serial, error);
     return {};
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    logkit::Error("window registry: cannot place {}: {}", path, std::strerror(errno));
+    os::layer_log::Error("window registry: cannot place {}: {}", path, std::strerror(errno));
     ::unlink(temporary.c_str());
     return {};
   }
@@ -386,6 +394,25 @@ std::vector<RemoteWindow> OtherProcessesWindows() {
   }
   ::closedir(dir);
   return windows;
+}
+
+int ClearDeadWindowSockets() {
+  auto folder = RuntimeSubdir("windows");
+  if (!folder) return 0;
+  DIR* dir = ::opendir(folder->c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  constexpr std::string_view kHalfMade = ".new";
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.size() > kHalfMade.size() && name.substr(name.size() - kHalfMade.size()) == kHalfMade)
+      name.remove_suffix(kHalfMade.size());
+    auto window = ParseSocketName(*folder, name);
+    if (!window || ProcessExists(window->pid)) continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 HWND ProxyOf(const RemoteWindow& window) {

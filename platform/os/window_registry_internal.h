@@ -30,6 +30,10 @@ std::optional<RemoteWindow> RemoteWindowOf(HWND window);
 std::vector<LocalWindow> LocalTopLevelWindows();
 // The top-level windows of other processes, as their socket files say.
 std::vector<RemoteWindow> OtherProcessesWindows();
+// Removes the socket files (and half-made ".new" ones) of processes that no
+// longer exist, left by a process that was killed; the first window socket a
+// process makes runs it. Answers how many were removed.
+int ClearDeadWindowSockets();
 // The proxy handle of another process's window (the same one every time).
 HWND ProxyOf(const RemoteWindow& window);
 

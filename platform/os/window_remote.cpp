@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/log/log.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/unix_socket.h"
 #include "platform/os/window_calls.h"
 #include "platform/os/window_registry_internal.h"
@@ -27,7 +27,7 @@ bool CallRemoteWindow(const RemoteWindow& window, const wire::Request& request, 
   if (::send(fd.get(), &request, sizeof request, MSG_NOSIGNAL | MSG_DONTWAIT) !=
       static_cast<ssize_t>(sizeof request)) {
     error = errno == EAGAIN ? ERROR_PIPE_BUSY : ERROR_NO_DATA;
-    logkit::Warn("window registry: request to {} not sent: {}", window.socket_path,
+    os::layer_log::Warn("window registry: request to {} not sent: {}", window.socket_path,
                  std::strerror(errno));
     return false;
   }

@@ -174,33 +174,38 @@ inline bool CreateTestBrowser(const TestWindow& w, CefRefPtr<TestClient> client,
   return RunLoopUntil([&] { return client->browser.get() != nullptr; });
 }
 
-// Runs script in the main frame of a browser's view and gives its string result.
+// Runs script in the main frame of a browser's view and gives its string result
+// ("error:..." when the script failed or gave no answer in time). The answer's
+// record is shared with WebKit's callback, which may still come after a
+// time-out, when this call has long returned.
 inline std::string EvaluateInView(const CefRefPtr<CefBrowser>& browser, const std::string& code) {
   auto* view = WEBKIT_WEB_VIEW(reinterpret_cast<GtkWidget*>(browser->GetHost()->GetWindowHandle()));
   struct Out {
     bool done = false;
     std::string text;
-  } out;
+  };
+  auto out = std::make_shared<Out>();
   webkit_web_view_evaluate_javascript(
       view, code.c_str(), -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* o = static_cast<Out*>(data);
+        std::unique_ptr<std::shared_ptr<Out>> held(static_cast<std::shared_ptr<Out>*>(data));
+        Out& o = **held;
         GError* error = nullptr;
         JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (v) {
           char* s = jsc_value_to_string(v);
-          o->text = s ? s : "";
+          o.text = s ? s : "";
           g_free(s);
           g_object_unref(v);
         } else {
-          o->text = std::string("error:") + (error ? error->message : "");
+          o.text = std::string("error:") + (error ? error->message : "");
           g_clear_error(&error);
         }
-        o->done = true;
+        o.done = true;
       },
-      &out);
-  RunLoopUntil([&] { return out.done; });
-  return out.text;
+      new std::shared_ptr<Out>(out));
+  if (!RunLoopUntil([&] { return out->done; })) return "error:no answer in time";
+  return out->text;
 }
 
 // A report's params parsed as the engine's JSON.

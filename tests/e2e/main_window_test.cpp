@@ -7,6 +7,7 @@
 
 #include "platform/os/window_calls.h"
 #include "tests/e2e/program_run.h"
+#include "tests/e2e/screen.h"
 
 namespace {
 
@@ -19,29 +20,17 @@ constexpr UINT kShowSearchList = 1148;
 
 }  // namespace
 
-// What a command prints (its standard output).
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-    pclose(pipe);
-  }
-  return text;
-}
-
 TEST(MainWindowProcess, OnTheDisplayTheWindowHasTheProgramsClassAndIcon) {
   World world;
   Start run(world, {});
   ASSERT_TRUE(run.WaitUntilRunning()) << run.Errors();
   // The X window whose WM_CLASS is the window class, with the icon.
-  std::string ids = Output("xdotool search --classname '^Orlenmark$' 2>/dev/null");
+  std::string ids = e2e::CommandOutput("xdotool search --classname '^Orlenmark$' 2>/dev/null");
   ASSERT_FALSE(ids.empty()) << "no X window of class Orlenmark";
   std::string found;
   std::istringstream lines(ids);
   for (std::string id; std::getline(lines, id);) {
-    std::string properties = Output("xprop -id " + id + " WM_CLASS _NET_WM_ICON 2>/dev/null");
+    std::string properties = e2e::CommandOutput("xprop -id " + id + " WM_CLASS _NET_WM_ICON 2>/dev/null");
     if (properties.find("Icon (32 x 32)") != std::string::npos) found = properties;
   }
   EXPECT_NE(found.find("WM_CLASS(STRING) = \"Orlenmark\", \"Orlenmark\""), std::string::npos) << ids;

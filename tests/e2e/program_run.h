@@ -55,6 +55,22 @@ class World {
     os::OverrideSetting("runtime_dir", runtime());
   }
   ~World() { os::OverrideSetting("runtime_dir", std::nullopt); }
+
+  // The program folder's tools that installers and uninstallers call
+  // (`reg`, `shortcut`), the prefix's stand-in programs (MsiExec.exe,
+  // explorer.exe, regedit.exe) and the demo residue library, for runs that
+  // install, uninstall and clean.
+  void AddTools() {
+    namespace fs = std::filesystem;
+    fs::create_directories(program() + "/data/trashclean");
+    fs::copy_file(OM_PROGRAM_DIR "/data/trashclean/trashcfg.dat", program() + "/data/trashclean/trashcfg.dat");
+    for (const char* tool : {"reg", "shortcut", "message-box"})
+      fs::create_symlink(std::string(OM_PROGRAM_DIR "/") + tool, program() + "/" + tool);
+    fs::create_directories(program() + "/stand-ins");
+    for (const auto& entry : fs::directory_iterator(OM_PROGRAM_DIR "/stand-ins"))
+      if (entry.path().extension() == ".exe")
+        fs::create_symlink(entry.path(), program() + "/stand-ins/" + entry.path().filename().string());
+  }
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "platform/os/handles.h"
+#include "platform/os/runtime_dir.h"
+#include "platform/os/runtime_lock.h"
 #include "platform/os/settings.h"
 #include "platform/os/shared_memory.h"
 #include "platform/os/text.h"
 #include "platform/os/window_host.h"
 #include "tests/platform/os/fake_window_host.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -151,9 +154,15 @@ TEST_F(HandOverTest, WriterWaitsForAnEarlierTextThenBoundsThatWait) {
   EXPECT_FALSE(HandOverViaSharedMemory(window_, kUrlSharedMemory, u"http://later"));
   EXPECT_TRUE(Taken().empty());
 
-  // Once the earlier text is taken, the later one goes through.
+  // Once the earlier text is taken, the later one goes through: the text is
+  // taken while the writer waits, holding its turn to write.
   std::thread reader([view] {
-    Sleep(200);
+    os::RuntimeLock turn("handover-" + os::EscapeNameForHost(kUrlSharedMemory) + ".lock");
+    testsupport::WaitUntil([&] {
+      if (turn.TryTake() == os::RuntimeLock::Result::kHeld) return true;
+      turn.Release();
+      return false;
+    });
     view[0] = 0;
   });
   EXPECT_TRUE(HandOverViaSharedMemory(window_, kUrlSharedMemory, u"http://later"));

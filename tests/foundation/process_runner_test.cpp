@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/os/last_error.h"
 #include "platform/os/settings.h"
 #include "tests/support/prefix.h"
 #include "tests/support/script_files.h"
+#include "tests/support/stderr_capture.h"
 
 namespace {
 
@@ -45,8 +48,13 @@ TEST_F(ProcessRunner, RunProcessQuotesThePathAndWaitsWhenAsked) {
   EXPECT_EQ(ReadText(prefix_ / "args.txt"), "");  // no arguments, the file written
   EXPECT_TRUE(fs::exists(prefix_ / "args.txt"));
   fs::remove(prefix_ / "args.txt");
+  // Without a wait time the call returns while the program still runs: this
+  // one ends only once the test says so.
+  WriteScript(prefix_ / "P/Fennick.exe", "while [ ! -e \"$ORLENMARK_PREFIX/go\" ]; do sleep 0.02; done; " +
+                                             RecordArgs(prefix_ / "args.txt"));
   EXPECT_TRUE(RunProcess(u"C:\\P\\Fennick.exe", u"-a \"b c\"", 0));
   EXPECT_FALSE(fs::exists(prefix_ / "args.txt"));  // no wait
+  std::ofstream(prefix_ / "go").close();
   ASSERT_TRUE(WaitForFile(prefix_ / "args.txt"));
   EXPECT_EQ(ReadText(prefix_ / "args.txt"), "[-a][b c]");
 
@@ -61,6 +69,17 @@ TEST_F(ProcessRunner, InstallerWithoutKeysIsWaitedForUntilItsChildEnds) {
   keys[0u].SetString(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing");
   EXPECT_TRUE(Run(keys));
   EXPECT_TRUE(fs::exists(prefix_ / "child-done"));
+}
+
+// A child that moves to a session of its own (and so leaves the installer's
+// process group) while the installer ends at once is waited for all the same.
+TEST_F(ProcessRunner, InstallerChildInASessionOfItsOwnIsWaitedFor) {
+  WriteScript(prefix_ / "dl/setup.exe",
+              "setsid sh -c 'sleep 0.8; touch \"$ORLENMARK_PREFIX/child-done\"' &\n"
+              "echo $! > \"$ORLENMARK_PREFIX/child.pid\"\nexit 0");
+  EXPECT_TRUE(Run(PvJsonEx::InvalidHandle()));
+  EXPECT_TRUE(fs::exists(prefix_ / "child-done"));
+  kill(std::stoi(ReadText(prefix_ / "child.pid")), SIGKILL);
 }
 
 TEST_F(ProcessRunner, TellsTheInstallersExitCode) {
@@ -84,9 +103,15 @@ TEST_F(ProcessRunner, AListedKeyEndsTheWaitWithoutTheChildren) {
 TEST_F(ProcessRunner, AChildThatNeverEndsIsWaitedForUpToTheBound) {
   os::OverrideSetting("installer_children_wait_ms", "400");
   WriteInstaller("sleep 30");
+  testsupport::StderrCapture log;
+  auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(Run(PvJsonEx::InvalidHandle()));
+  auto waited = std::chrono::steady_clock::now() - start;
+  std::string lines = log.Stop();
+  EXPECT_GE(waited, std::chrono::milliseconds(400)) << "the child was not waited for";
+  EXPECT_NE(lines.find("1 child process(es) still run after 400 ms; no longer waited for"), std::string::npos) << lines;
   int child = std::stoi(ReadText(prefix_ / "child.pid"));
-  EXPECT_EQ(kill(child, 0), 0);
+  EXPECT_EQ(kill(child, 0), 0);  // returned at the bound, not at the child's end
 }
 
 TEST_F(ProcessRunner, AnInstallerThatCannotStartIsReported) {

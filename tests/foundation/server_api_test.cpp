@@ -118,9 +118,20 @@ TEST_F(ServerApiTest, AWaitingEventDoesNotWaitForASilentServer) {
   ServiceSettings services = CServerApi::Get().Services();
   services.api_base_url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
   CServerApi::Get().SetServices(services);
-  // Returns after its bounded wait; the event's thread goes on alone.
+  // Returns after its bounded wait (500 ms); the event's thread goes on alone.
+  auto start = std::chrono::steady_clock::now();
   CServerApi::Get().ReportLog(4, 34, os::Utf16ToAnsi(u"关闭程序"), true);
-  SUCCEED();
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(500)) << "it did not wait for the event at all";
+  // The event's request is still open at the silent server: the call returned
+  // without its answer.
+  int connection = ::accept4(silent, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  ASSERT_GE(connection, 0) << "the event never reached the server";
+  char byte;
+  ssize_t got = ::recv(connection, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+  EXPECT_TRUE(got > 0 || (got < 0 && errno == EAGAIN)) << "the request had already given up";
+  ::close(connection);
+  ::close(silent);
 }
 
 using testsupport::PostedMessage;

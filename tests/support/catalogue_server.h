@@ -23,13 +23,17 @@ namespace testsupport {
 
 class CatalogueServer {
  public:
+  // Whether the server has its test routes ("/_test/...").
+  enum class TestRoutes { kServed, kAbsent };
   // `extra` are further command-line options; `data_dir` reuses a data folder
   // (empty: one of its own).
-  explicit CatalogueServer(std::vector<std::string> extra = {}, std::string data_dir = {}) {
+  explicit CatalogueServer(std::vector<std::string> extra = {}, std::string data_dir = {},
+                           TestRoutes test_routes = TestRoutes::kServed) {
     data_dir_ = data_dir.empty() ? dir_ / "data" : data_dir;
     std::string port_file = dir_ / "port";
     std::vector<std::string> args = {OM_PROGRAM_DIR "/catalogue-server", "--data", data_dir_, "--port", "0",
                                      "--port-file", port_file, "--ini", dir_ / "Orlenmark.ini"};
+    if (test_routes == TestRoutes::kServed) args.push_back("--test-routes");
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

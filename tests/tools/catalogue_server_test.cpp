@@ -1,5 +1,8 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "platform/os/text.h"
 #include "tests/support/catalogue_server.h"
 #include "tests/support/prefix.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -165,6 +169,79 @@ TEST(CatalogueServerFiles, StreamsFilesAndAnswersHeadWithTheirLength) {
     EXPECT_EQ(refused->status, 404) << path;
   }
   std::filesystem::remove(site.path() + escape);
+}
+
+}  // namespace
+
+namespace {
+
+// The "/_test/..." routes answer any status asked for, even invalid ones
+// such as 1000: only a server started for tests has them.
+TEST(CatalogueServerTestRoutes, ExistOnlyWhenStartedForTests) {
+  struct Case {
+    bool test_routes;
+    int status_200, status_418;
+  };
+  for (const Case& c : {Case{true, 200, 418}, Case{false, 404, 404}}) {
+    CatalogueServer server({"--no-ini"}, {},
+                           c.test_routes ? CatalogueServer::TestRoutes::kServed : CatalogueServer::TestRoutes::kAbsent);
+    ASSERT_TRUE(server.running());
+    httplib::SSLClient client("127.0.0.1", server.port());
+    client.set_ca_cert_path(server.ca_file().c_str());
+    auto ok = client.Get("/_test/status/200");
+    auto teapot = client.Get("/_test/status/418");
+    auto echo = client.Post("/_test/echo", "x", "text/plain");
+    auto page = client.Get("/");
+    ASSERT_TRUE(ok && teapot && echo && page);
+    EXPECT_EQ(ok->status, c.status_200);
+    EXPECT_EQ(teapot->status, c.status_418);
+    EXPECT_EQ(echo->status == 200, c.test_routes);
+    EXPECT_EQ(page->status, 200);
+  }
+}
+
+// A connection the server has given up reads 0 at once; one it still holds has
+// nothing to read.
+bool ClosedByServer(int fd) {
+  char byte;
+  ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Clients that connect and then say nothing (or stop halfway through a
+// request) must neither keep others from being answered nor hold the server's
+// workers for ever.
+TEST(CatalogueServerSlowClients, OthersAreAnsweredAndIdleConnectionsTimeOut) {
+  CatalogueServer server({"--no-ini"});
+  ASSERT_TRUE(server.running());
+  std::vector<int> idle;
+  for (int i = 0; i < 8; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (i % 2) {
+      ASSERT_EQ(::send(fd, "\x16\x03\x01", 3, 0), 3);  // the start of a TLS hello, no more
+    }
+    idle.push_back(fd);
+  }
+  httplib::SSLClient client("127.0.0.1", server.port());
+  client.set_ca_cert_path(server.ca_file().c_str());
+  client.set_read_timeout(120, 0);
+  auto page = client.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  // Answered while the eight were still held, not after they were dropped.
+  for (int fd : idle) EXPECT_FALSE(ClosedByServer(fd));
+
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return std::all_of(idle.begin(), idle.end(), ClosedByServer);
+      },
+      std::chrono::seconds(120)));
+  for (int fd : idle) ::close(fd);
 }
 
 }  // namespace

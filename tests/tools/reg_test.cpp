@@ -88,6 +88,25 @@ class RegTest : public ::testing::Test {
     return found;
   }
   void AddUninstallTree();
+  // Imports a file of `bytes` and checks the one value it sets in HKCU\Software\Demo.
+  struct ImportCase {
+    const char* what;
+    std::string bytes;
+    const char16_t* value;
+    DWORD type;
+    std::string data;
+  };
+  void ExpectImported(const ImportCase& c) {
+    const std::string file = scratch_ / "case.reg";
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    RegRun run = Reg({"import", file});
+    ASSERT_EQ(run.exit_code, 0) << c.what << ": " << run.err;
+    DWORD type = 0;
+    std::string data;
+    ASSERT_TRUE(Value(HKEY_CURRENT_USER, u"Software\\Demo", c.value, type, data)) << c.what;
+    EXPECT_EQ(type, c.type) << c.what;
+    EXPECT_EQ(data, c.data) << c.what;
+  }
   bool KeyExists(HKEY root, const char16_t* path, REGSAM view = KEY_WOW64_64KEY) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, path, 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
@@ -155,11 +174,53 @@ TEST_F(RegTest, AddStoresEachTypeAsWindowsDoes) {
             "\n");
 }
 
+TEST_F(RegTest, AddTakesTheDataWindowsTakes) {
+  struct Case {
+    std::vector<std::string> args;
+    const char16_t* name;
+    DWORD type;
+    std::string data;
+  };
+  const Case cases[] = {
+      // A key alone gets an empty default value.
+      {{}, u"", REG_SZ, os::RegStringBytes(u"")},
+      // An odd count of digits: the first one alone is the first byte.
+      {{"/v", "Odd", "/t", "REG_BINARY", "/d", "abc"}, u"Odd", REG_BINARY, "\x0a\xbc"},
+      {{"/v", "One", "/t", "REG_BINARY", "/d", "7"}, u"One", REG_BINARY, "\x07"},
+      {{"/v", "All", "/t", "REG_QWORD", "/d", "-1"}, u"All", REG_QWORD, os::RegQwordBytes(~0ull)},
+      {{"/v", "Low", "/t", "REG_QWORD", "/d", "-9223372036854775808"}, u"Low", REG_QWORD,
+       os::RegQwordBytes(1ull << 63)},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"add", "HKCU\\Software\\Taken"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("/f");
+    RegRun run = Reg(args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    DWORD type = 0;
+    std::string data;
+    ASSERT_TRUE(Value(HKEY_CURRENT_USER, u"Software\\Taken", c.name, type, data)) << os::Utf16ToUtf8(c.name);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(data, c.data) << os::Utf16ToUtf8(c.name);
+  }
+
+  // A root followed by '\' names no key; nothing lands in the root.
+  RegRun root = Reg({"add", "HKCU\\", "/v", "Stray", "/d", "x", "/f"});
+  EXPECT_EQ(root.exit_code, 1);
+  EXPECT_EQ(root.err, "ERROR: Invalid key name.\n");
+  DWORD type = 0;
+  std::string data;
+  EXPECT_FALSE(Value(HKEY_CURRENT_USER, nullptr, u"Stray", type, data));
+  for (const char* number : {"-9223372036854775809", "--1", "-0x1", "-"})
+    EXPECT_EQ(Reg({"add", "HKCU\\Software\\Taken", "/v", "Bad", "/t", "REG_QWORD", "/d", number, "/f"}).exit_code, 1)
+        << number;
+}
+
 TEST_F(RegTest, BadInputFailsWithExitCodeOne) {
   const std::vector<std::vector<std::string>> cases = {
       {"add", kDemo, "/v", "n", "/t", "REG_DWORD", "/d", "12x"},
       {"add", kDemo, "/v", "n", "/t", "REG_DWORD", "/d", "4294967296"},
-      {"add", kDemo, "/v", "n", "/t", "REG_BINARY", "/d", "abc"},
+      {"add", kDemo, "/v", "n", "/t", "REG_BINARY", "/d", "0g"},
       {"add", kDemo, "/v", "n", "/t", "REG_LINK", "/d", "x"},
       {"add", "HKXX\\Software"},
       {"add", kDemo, "/v", "a", "/ve"},
@@ -385,6 +446,66 @@ TEST_F(RegTest, ImportReadsUtf8AndAppliesDeletions) {
   EXPECT_EQ(data, "\xde\xad\xbe\xef");
 }
 
+// Files as other tools and editors write them: the older format and
+// version-5 files without a byte-order mark are in the ANSI code page (GBK
+// here), UTF-8 needs its mark.
+TEST_F(RegTest, ImportReadsEachEncodingWindowsReads) {
+  const std::string gbk_name = "\xD1\xDD\xCA\xBE\xC8\xED\xBC\xFE";  // 演示软件
+  const ImportCase cases[] = {
+      {"REGEDIT4 in GBK",
+       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Demo]\r\n\"Name\"=\"" + gbk_name + "\"\r\n",
+       u"Name", REG_SZ, os::RegStringBytes(u"演示软件")},
+      // Its expandable texts are ANSI bytes with one zero.
+      {"REGEDIT4 hex(2)",
+       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Demo]\r\n\"Path\"=hex(2):25,41,25,5c,c4,ac,00\r\n",
+       u"Path", REG_EXPAND_SZ, os::RegStringBytes(u"%A%\\默")},
+      {"REGEDIT4 hex(7)",
+       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Demo]\r\n\"List\"=hex(7):61,00,c4,ac,00,00\r\n",
+       u"List", REG_MULTI_SZ, os::RegMultiStringBytes({u"a", u"默"})},
+      {"version 5 without a mark, GBK",
+       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Demo]\r\n@=\"" + gbk_name + "\"\r\n",
+       u"", REG_SZ, os::RegStringBytes(u"演示软件")},
+      {"version 5, UTF-8 with its mark",
+       "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Demo]\n\"U\"=\"演示\"\n",
+       u"U", REG_SZ, os::RegStringBytes(u"演示")},
+      {"version 5, UTF-16LE",
+       "\xFF\xFE" + os::Utf16ToLeBytes(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                       u"[HKEY_CURRENT_USER\\Software\\Demo]\r\n\"W\"=\"卸载\"\r\n"),
+       u"W", REG_SZ, os::RegStringBytes(u"卸载")},
+  };
+  for (const ImportCase& c : cases) ExpectImported(c);
+}
+
+// Lines Windows accepts that a strict reading of the format would refuse.
+TEST_F(RegTest, ImportTakesTheLinesWindowsTakes) {
+  // The lines of each case follow these.
+  const std::string start = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Demo] \r\n";
+  const ImportCase cases[] = {
+      {"comment lines", "# one\r\n  ; two\r\n\"A\"=\"1\"\r\n", u"A", REG_SZ, os::RegStringBytes(u"1")},
+      {"comment after a text", "\"B\"=\"x;y\" ; why\r\n", u"B", REG_SZ, os::RegStringBytes(u"x;y")},
+      {"comment after a number", "\"C\"=dword:0000002a ;why\r\n", u"C", REG_DWORD, os::RegDwordBytes(42)},
+      {"comment after bytes", "\"D\"=hex:01,02 ; why\r\n", u"D", REG_BINARY, "\x01\x02"},
+      {"blanks after dword:", "\"E\"=dword:   0000ffff\r\n", u"E", REG_DWORD, os::RegDwordBytes(0xFFFF)},
+      {"comment and blank line inside a continuation", "\"F\"=hex:01,02,\\\r\n; inside\r\n\r\n  03,04\r\n",
+       u"F", REG_BINARY, "\x01\x02\x03\x04"},
+      {"file ending after a backslash", "\"G\"=hex:0a,0b,\\", u"G", REG_BINARY, "\x0a\x0b"},
+      {"file ending after a backslash and a line end", "\"H\"=hex:0c,\\\r\n", u"H", REG_BINARY, "\x0c"},
+      {"expandable text without its zero", "\"I\"=hex(2):25,00,41,00,25,00\r\n", u"I", REG_EXPAND_SZ,
+       os::RegStringBytes(u"%A%")},
+      {"multiple texts without the final zero", "\"J\"=hex(7):61,00,00,00,62,00,00,00\r\n", u"J", REG_MULTI_SZ,
+       os::RegMultiStringBytes({u"a", u"b"})},
+      {"multiple texts without any zero", "\"K\"=hex(7):61,00\r\n", u"K", REG_MULTI_SZ,
+       os::RegMultiStringBytes({u"a"})},
+      {"terminated texts stay as they are", "\"L\"=hex(2):41,00,00,00\r\n", u"L", REG_EXPAND_SZ,
+       os::RegStringBytes(u"A")},
+      {"the empty list stays as it is", "\"M\"=hex(7):00,00\r\n", u"M", REG_MULTI_SZ, std::string(2, '\0')},
+  };
+  for (ImportCase c : cases) {
+    c.bytes = start + c.bytes;
+    ExpectImported(c);
+  }
+}
+
 TEST_F(RegTest, AFaultyFileImportsNothing) {
   const std::string file = scratch_ / "bad.reg";
   std::ofstream(file, std::ios::binary) << "Windows Registry Editor Version 5.00\r\n\r\n"
@@ -397,6 +518,82 @@ TEST_F(RegTest, AFaultyFileImportsNothing) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, u"Software\\Half"));
   std::ofstream(file, std::ios::binary) << "REGEDIT9\r\n[HKEY_CURRENT_USER\\Software\\Half]\r\n";
   EXPECT_EQ(Reg({"import", file}).exit_code, 1);
+}
+
+// This process keeps reading while another one commits (a thread reads all
+// along, so that reads never pause): every call answers from what was
+// committed before it began, as a fresh process would.
+TEST_F(RegTest, EachCallSeesWhatAnotherProcessCommittedBeforeIt) {
+  ASSERT_EQ(Reg({"add", "HKCU\\Software\\Seen\\a", "/f"}).exit_code, 0);
+  ASSERT_EQ(Reg({"add", "HKCU\\Software\\Seen\\c", "/f"}).exit_code, 0);
+  std::atomic<bool> stop{false};
+  std::thread busy([&] {
+    while (!stop) {
+      DWORD size = 0;
+      RegQueryValueExW(HKEY_CURRENT_USER, u"Busy", nullptr, nullptr, nullptr, &size);
+    }
+  });
+  HKEY seen = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Seen", 0, KEY_READ, &seen), ERROR_SUCCESS);
+  auto sub_key_at = [&](DWORD index) {
+    WCHAR name[64];
+    DWORD chars = 64;
+    LSTATUS status = RegEnumKeyExW(seen, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    return status == ERROR_SUCCESS ? os::Utf16ToUtf8(std::u16string(name, chars)) : "error " + std::to_string(status);
+  };
+  auto text = [&](const char16_t* name) {
+    DWORD type = 0;
+    std::string data;
+    LSTATUS status = os::RegReadValue(seen, name, type, data);
+    return status == ERROR_SUCCESS ? os::Utf16ToUtf8(os::RegBytesToString(data)) : "error " + std::to_string(status);
+  };
+  auto opens = [&](const char16_t* path) {
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key);
+    if (key) RegCloseKey(key);
+    return status;
+  };
+
+  EXPECT_EQ(sub_key_at(0), "a");
+  EXPECT_EQ(text(u"v"), "error 2");
+  EXPECT_EQ(opens(u"Software\\Seen\\a"), ERROR_SUCCESS);
+
+  ASSERT_EQ(Reg({"add", "HKCU\\Software\\Seen", "/v", "v", "/d", "one", "/f"}).exit_code, 0);
+  ASSERT_EQ(Reg({"delete", "HKCU\\Software\\Seen\\a", "/f"}).exit_code, 0);
+  // The listing goes on by index in the list as it is now: "c" alone.
+  EXPECT_EQ(sub_key_at(1), "error 259");
+  EXPECT_EQ(sub_key_at(0), "c");
+  EXPECT_EQ(text(u"v"), "one");
+  EXPECT_EQ(opens(u"Software\\Seen\\a"), ERROR_FILE_NOT_FOUND);
+
+  ASSERT_EQ(Reg({"add", "HKCU\\Software\\Seen\\a", "/v", "w", "/d", "again", "/f"}).exit_code, 0);
+  ASSERT_EQ(Reg({"add", "HKCU\\Software\\Seen\\b", "/f"}).exit_code, 0);
+  EXPECT_EQ(sub_key_at(1), "b");
+  EXPECT_EQ(sub_key_at(2), "c");
+  EXPECT_EQ(opens(u"Software\\Seen\\a"), ERROR_SUCCESS);
+  DWORD type = 0;
+  std::string data;
+  EXPECT_TRUE(Value(HKEY_CURRENT_USER, u"Software\\Seen\\a", u"w", type, data));
+  EXPECT_EQ(data, os::RegStringBytes(u"again"));
+
+  ASSERT_EQ(Reg({"add", "HKCU\\Software\\Seen", "/v", "v", "/d", "two", "/f"}).exit_code, 0);
+  EXPECT_EQ(text(u"v"), "two");
+
+  // Values listed by index, the same way.
+  auto value_at = [&](DWORD index) {
+    WCHAR name[64];
+    DWORD chars = 64;
+    LSTATUS status = RegEnumValueW(seen, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    return status == ERROR_SUCCESS ? os::Utf16ToUtf8(std::u16string(name, chars)) : "error " + std::to_string(status);
+  };
+  ASSERT_EQ(Reg({"add", "HKCU\\Software\\Seen", "/v", "x", "/d", "1", "/f"}).exit_code, 0);
+  EXPECT_EQ(value_at(0), "v");
+  ASSERT_EQ(Reg({"delete", "HKCU\\Software\\Seen", "/v", "v", "/f"}).exit_code, 0);
+  EXPECT_EQ(value_at(1), "error 259");
+  EXPECT_EQ(value_at(0), "x");
+  RegCloseKey(seen);
+  stop = true;
+  busy.join();
 }
 
 TEST_F(RegTest, ProcessesThatOpenANewRegistryAtOnceAllSucceed) {

@@ -14,10 +14,19 @@
 
 namespace {
 
+constexpr std::size_t kWorkers = 32;
+constexpr time_t kReadTimeoutSeconds = 5;
+constexpr time_t kWriteTimeoutSeconds = 10;
+constexpr time_t kKeepAliveSeconds = 5;
+
 void RegisterAllRoutes(httplib::Server& server, ServerContext& context) {
   RegisterSignedApiRoutes(server, context);
-  RegisterTestSupportRoutes(server, context);
-  RegisterDownloadTestRoutes(server, context);
+  // They answer whatever status they are asked for, 0 and 1000 included: a
+  // server for people never has them.
+  if (context.options.test_routes) {
+    RegisterTestSupportRoutes(server, context);
+    RegisterDownloadTestRoutes(server, context);
+  }
   RegisterSoftInfoRoutes(server, context);
   RegisterSoftSearchRoutes(server, context);
   RegisterSoftErrorReportRoutes(server, context);
@@ -45,9 +54,14 @@ int main(int argc, char** argv) {
     logkit::Error("catalogue-server: the TLS set-up failed");
     return 1;
   }
-  // Each connection holds a thread while it lasts: a browser's keep-alive
-  // connections and several large downloads at once must not starve the rest.
-  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // Each connection holds a worker while it lasts: a browser's keep-alive
+  // connections, several large downloads and clients that connect and say
+  // nothing must not starve the rest. A client silent for a read time-out
+  // (the TLS hand-shake included) loses its connection and frees its worker.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_read_timeout(kReadTimeoutSeconds, 0);
+  server.set_write_timeout(kWriteTimeoutSeconds, 0);
+  server.set_keep_alive_timeout(kKeepAliveSeconds);
   RegisterAllRoutes(server, context);
 
   int port = context.options.port;

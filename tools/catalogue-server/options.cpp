@@ -15,7 +15,8 @@ std::string ServerUsage() {
          "  --demo DIR        folder of the static catalogue files (default: the source tree's demo/)\n"
          "  --ini FILE        product ini whose [services] keys are written (default: Orlenmark.ini beside the program)\n"
          "  --no-ini          write no ini\n"
-         "  --offer-version N program version that /client/queryversion offers (default 0: none)\n";
+         "  --offer-version N program version that /client/queryversion offers (default 0: none)\n"
+         "  --test-routes     also serve the test routes under /_test/ (for test runs only)\n";
 }
 
 namespace {
@@ -59,6 +60,8 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, bool& hel
       ok = value(options.ini_file);
     } else if (arg == "--no-ini") {
       options.ini_file.clear();
+    } else if (arg == "--test-routes") {
+      options.test_routes = true;
     } else if (arg == "--offer-version") {
       ok = value(text) && ParseNumber(text, options.offered_version);
     } else {

@@ -11,6 +11,7 @@ struct ServerOptions {
   std::string demo_dir;      // static files
   std::string ini_file;      // the product ini whose [services] the server writes; empty: none
   int offered_version = 0;   // the program version /client/queryversion offers
+  bool test_routes = false;  // the "/_test/..." routes, for test runs only
 };
 
 // Parses argv; false (with a message on standard error) on a bad option.

@@ -11,7 +11,8 @@ struct ServerContext;
 // The signed client API: /client/getinitparams, /client/queryversion,
 // /lbrclient/reportlog, /lbrclient/feedback.
 void RegisterSignedApiRoutes(httplib::Server& server, ServerContext& context);
-// Endpoints for tests of the HTTP client: /_test/status/<code>,
+// Registered only when the server is started with --test-routes:
+// endpoints for tests of the HTTP client: /_test/status/<code>,
 // /_test/redirect/<hops>, /_test/echo (POST).
 void RegisterTestSupportRoutes(httplib::Server& server, ServerContext& context);
 // Downloads for tests of the download tasks: /_test/file, /_test/drip (slow),

@@ -137,7 +137,9 @@ struct OpenedKey {
 int Add(const Options& o) {
   if (o.positional.size() != 1) return Syntax(u"add");
   std::optional<KeyName> name = ParseKeyName(o.positional[0]);
-  if (!name) return Fail(kBadKey);
+  // "HKCU\" names no key: a value goes to a root only when the root is
+  // named alone.
+  if (!name || (name->sub_key.empty() && o.positional[0].find(u'\\') != std::u16string::npos)) return Fail(kBadKey);
   DWORD type = REG_SZ;
   if (o.type) {
     std::optional<DWORD> named = TypeFromName(*o.type);
@@ -152,8 +154,9 @@ int Add(const Options& o) {
   LSTATUS status = RegCreateKeyExW(name->root, name->sub_key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_ALL_ACCESS | o.view, nullptr, &key.key, nullptr);
   if (status != ERROR_SUCCESS) return FailStatus(status);
-  bool sets_value = o.value || o.default_value || o.type || o.data;
-  if (sets_value) {
+  // Without a value named, the key's default value is set (empty unless /d
+  // gives data).
+  {
     std::u16string value_name = o.value.value_or(u"");
     DWORD size = 0;
     bool exists = RegQueryValueExW(key.key, value_name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;

@@ -1,6 +1,8 @@
 // .reg files in the format the registry editor writes
 // ("Windows Registry Editor Version 5.00"): UTF-16LE with a byte-order mark
-// and CRLF line ends on export; UTF-16LE or UTF-8 on import.
+// and CRLF line ends on export. Import also reads UTF-8 after its byte-order
+// mark, files without a mark in the ANSI code page, and the older "REGEDIT4"
+// format (ANSI, its expandable and multiple texts in ANSI bytes).
 #pragma once
 
 #include <string>
@@ -12,6 +14,7 @@
 namespace regtool {
 
 inline constexpr char16_t kRegFileHeader[] = u"Windows Registry Editor Version 5.00";
+inline constexpr char16_t kRegFile4Header[] = u"REGEDIT4";
 
 // The key and everything below it, in the view `view` (KEY_WOW64_32KEY or
 // KEY_WOW64_64KEY), as the text of a .reg file. Subkeys follow their parent in

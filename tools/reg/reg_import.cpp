@@ -12,12 +12,14 @@
 namespace regtool {
 namespace {
 
+// UTF-16LE after its byte-order mark, UTF-8 after its own; anything else is
+// in the ANSI code page, as Windows reads both versions of the format.
 std::u16string Decode(std::string_view bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE)
     return os::RegBytesToUnits(bytes.substr(2));
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  return os::Utf8ToUtf16(bytes);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return os::Utf8ToUtf16(bytes.substr(3));
+  return os::AnsiToUtf16(bytes);
 }
 
 std::vector<std::u16string> Lines(std::u16string_view text) {
@@ -35,6 +37,9 @@ std::vector<std::u16string> Lines(std::u16string_view text) {
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsComment(std::u16string_view trimmed) {
+  return !trimmed.empty() && (trimmed.front() == u';' || trimmed.front() == u'#');
+}
 
 std::u16string_view Trim(std::u16string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -57,7 +62,15 @@ std::optional<std::u16string> Quoted(std::u16string_view text, std::size_t& at) 
   return std::nullopt;
 }
 
+// What follows a value's data: nothing, or a comment.
+bool OnlyComment(std::u16string_view rest) {
+  rest = Trim(rest);
+  return rest.empty() || rest.front() == u';';
+}
+
+// Comma-separated bytes; a ';' ends them (a comment after the data).
 std::optional<std::string> HexList(std::u16string_view text) {
+  text = text.substr(0, text.find(u';'));
   std::string bytes;
   std::size_t at = 0;
   while (true) {
@@ -85,20 +98,25 @@ class Importer {
   bool Run(const std::vector<std::u16string>& lines, std::string& error) {
     std::size_t i = 0;
     while (i < lines.size() && Trim(lines[i]).empty()) ++i;
-    if (i == lines.size() || Trim(lines[i]) != kRegFileHeader) {
+    if (i < lines.size() && Trim(lines[i]) == kRegFile4Header) {
+      ansi_strings_ = true;
+    } else if (i == lines.size() || Trim(lines[i]) != kRegFileHeader) {
       error = "ERROR: The specified file is not a registry script.";
       return false;
     }
     for (++i; i < lines.size(); ++i) {
       line_number_ = i + 1;
       std::u16string_view line = Trim(lines[i]);
-      if (line.empty() || line.front() == u';') continue;
+      if (line.empty() || IsComment(line)) continue;
       std::u16string joined;
       if (line.front() != u'[' && IsHexLine(line)) {
-        // Hexadecimal data continues on the next line after a trailing '\'.
+        // Hexadecimal data continues after a trailing '\' on the next line
+        // that is neither blank nor a comment; the file may end instead.
         joined = line;
-        while (!joined.empty() && joined.back() == u'\\' && i + 1 < lines.size()) {
+        while (!joined.empty() && joined.back() == u'\\') {
           joined.pop_back();
+          while (i + 1 < lines.size() && (Trim(lines[i + 1]).empty() || IsComment(Trim(lines[i + 1])))) ++i;
+          if (i + 1 == lines.size()) break;
           joined += Trim(lines[++i]);
         }
         line = joined;
@@ -124,6 +142,24 @@ class Importer {
     if (rest.empty() || rest.front() != u'=') return false;
     rest = Trim(rest.substr(1));
     return rest.substr(0, 3) == u"hex";
+  }
+
+  // Expandable and multiple texts as stored: the older format writes them in
+  // the ANSI code page; each ends with its terminator even where the file
+  // leaves it out.
+  std::string StringData(DWORD type, std::string bytes) const {
+    if (type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return bytes;
+    if (ansi_strings_) bytes = os::Utf16ToLeBytes(os::AnsiToUtf16(bytes));
+    if (bytes.empty() || bytes.size() % 2) return bytes;
+    std::size_t zeros = 0;  // zero units at the end, at most the two a list needs
+    while (zeros < 2 && bytes.size() >= 2 * (zeros + 1) && bytes[bytes.size() - 2 * zeros - 1] == '\0' &&
+           bytes[bytes.size() - 2 * zeros - 2] == '\0')
+      ++zeros;
+    // A list ends with an empty text, unless it is the empty list (one zero).
+    bool empty_list = bytes.size() == 2 && zeros == 1;
+    std::size_t wanted = type == REG_MULTI_SZ && !empty_list ? 2 : 1;
+    if (zeros < wanted) bytes.append(2 * (wanted - zeros), '\0');
+    return bytes;
   }
 
   void CloseKey() {
@@ -184,7 +220,7 @@ class Importer {
 
     DWORD type = REG_SZ;
     std::string data;
-    if (rest == u"-") {
+    if (rest.substr(0, 1) == u"-" && OnlyComment(rest.substr(1))) {
       LSTATUS status = RegDeleteValueW(key_, name.c_str());
       if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return {};
       return fmt::format("cannot delete a value (error {})", status);
@@ -192,10 +228,11 @@ class Importer {
     if (!rest.empty() && rest.front() == u'"') {
       std::size_t end = 0;
       std::optional<std::u16string> text = Quoted(rest, end);
-      if (!text || !Trim(rest.substr(end)).empty()) return "a text value is not quoted properly";
+      if (!text || !OnlyComment(rest.substr(end))) return "a text value is not quoted properly";
       data = os::RegStringBytes(*text);
     } else if (rest.substr(0, 6) == u"dword:") {
-      std::u16string_view digits = rest.substr(6);
+      std::u16string_view digits = Trim(rest.substr(6));
+      digits = Trim(digits.substr(0, digits.find(u';')));
       if (digits.empty() || digits.size() > 8) return "dword: takes 1 to 8 hexadecimal digits";
       DWORD value = 0;
       for (char16_t c : digits) {
@@ -220,7 +257,7 @@ class Importer {
       if (form.empty() || form.front() != u':') return "':' is missing after hex";
       std::optional<std::string> bytes = HexList(form.substr(1));
       if (!bytes) return "hexadecimal data is malformed";
-      data = *bytes;
+      data = StringData(type, *bytes);
     } else {
       return "the value's data is in no known form";
     }
@@ -230,6 +267,7 @@ class Importer {
   }
 
   REGSAM view_;
+  bool ansi_strings_ = false;  // a "REGEDIT4" file
   HKEY key_ = nullptr;
   std::size_t line_number_ = 0;
 };

@@ -92,22 +92,29 @@ bool DataFromText(DWORD type, std::u16string_view text, std::optional<char16_t> 
       if (type == REG_DWORD_BIG_ENDIAN) bytes = std::string(bytes.rbegin(), bytes.rend());
       return true;
     case REG_QWORD:
+      // A negative decimal is taken in two's complement ("-1" is all ones).
+      if (text.size() > 1 && text[0] == u'-' &&
+          text.find_first_not_of(u"0123456789", 1) == std::u16string_view::npos &&
+          ParseNumber(text.substr(1), 1ull << 63, number)) {
+        bytes = os::RegQwordBytes(0 - number);
+        return true;
+      }
       if (!text.empty() && !ParseNumber(text, ~0ull, number)) {
-        error = "ERROR: Invalid value. A REG_QWORD takes a number from 0 to 18446744073709551615.";
+        error = "ERROR: Invalid value. A REG_QWORD takes a number from -9223372036854775808 to 18446744073709551615.";
         return false;
       }
       bytes = os::RegQwordBytes(number);
       return true;
     case REG_BINARY: {
-      if (text.size() % 2) {
-        error = "ERROR: Invalid value. REG_BINARY data is an even number of hexadecimal digits.";
-        return false;
-      }
+      // Pairs of hexadecimal digits; with an odd count the first digit
+      // alone is the first byte.
       bytes.clear();
-      for (std::size_t i = 0; i < text.size(); i += 2) {
-        int high = os::HexDigitValue(text[i]), low = os::HexDigitValue(text[i + 1]);
+      for (std::size_t i = 0; i < text.size();) {
+        bool single = i == 0 && text.size() % 2;
+        int high = single ? 0 : os::HexDigitValue(text[i++]);
+        int low = os::HexDigitValue(text[i++]);
         if (high < 0 || low < 0) {
-          error = "ERROR: Invalid value. REG_BINARY data is an even number of hexadecimal digits.";
+          error = "ERROR: Invalid value. REG_BINARY data is made of hexadecimal digits.";
           return false;
         }
         bytes += static_cast<char>(high * 16 + low);

@@ -573,6 +573,11 @@ class GtkBackend : public ui::WindowBackend {
 
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, GtkBackend* self) {
     if (!self->Alive()) return FALSE;
+    // Alt+F4 closes the window wherever its focus is, a browser view included.
+    if (event->keyval == GDK_KEY_F4 && (event->state & GDK_MOD1_MASK)) {
+      PostMessageW(self->hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return TRUE;
+    }
     if (self->NativeChildHasFocus()) return FALSE;
     HWND hwnd = self->hwnd_;
     UINT vk = VirtualKeyOf(event->keyval);
@@ -628,7 +633,7 @@ class GtkBackend : public ui::WindowBackend {
   }
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, GtkBackend* self) {
-    PostMessageW(self->hwnd_, WM_CLOSE, 0, 0);
+    PostMessageW(self->hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
     return TRUE;
   }
 

@@ -33,7 +33,10 @@
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
+#define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
+// WM_SYSCOMMAND commands (wParam & 0xFFF0).
+#define SC_CLOSE 0xF060
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202

@@ -340,6 +340,12 @@ LRESULT Window::DefaultProcessing(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
     case WM_CHAR:
       OnKey(uMsg, wParam, lParam);
       return 0;
+    case WM_SYSCOMMAND:
+      // The system close command (Alt+F4, the window manager's close)
+      // becomes WM_CLOSE unless the window took it itself.
+      if ((wParam & 0xFFF0) == SC_CLOSE) return HandleMessage(WM_CLOSE, 0, 0);
+      handled = false;
+      return 0;
     case WM_SETICON: {
       HICON old = wParam == ICON_BIG ? icon_big_ : icon_small_;
       (wParam == ICON_BIG ? icon_big_ : icon_small_) = reinterpret_cast<HICON>(lParam);

@@ -1,14 +1,10 @@
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
 
-#include "cef/downloads/download_messages.h"
 #include "cef/downloads/download_task_mgr.h"
 #include "foundation/settingsFile.h"
 #include "platform/os/text.h"
@@ -20,23 +16,6 @@ namespace {
 
 constexpr const char16_t* kListFile = u"C:\\P\\data\\ravuzuz\\downloadlist.dat";
 
-std::u16string Listed(int softid) {
-  return os::Utf8ToUtf16("{\"softid\":" + std::to_string(softid) + ",\"filename\":\"p" + std::to_string(softid) +
-                         ".exe\",\"softname\":\"程序 " + std::to_string(softid) + "\",\"downurl\":\"https://x/p\"}");
-}
-
-// Run by the test below as a process of its own: finishes one download after
-// another, each changing the list file, until it is killed.
-TEST(DownloadListWriter, DISABLED_FinishesDownloadsUntilKilled) {
-  if (!std::getenv("OM_DOWNLOAD_LIST_WRITER")) GTEST_SKIP();
-  SettingsFile::SetPath(u"C:\\P\\data\\settingdata.ini");
-  CDownLoadTaskMgr manager(kListFile);
-  for (int softid = 1;; ++softid) {
-    ASSERT_TRUE(manager.ListTask(Listed(softid)));
-    ASSERT_TRUE(manager.UpdateState(BuildProgressJson(softid, 2, 0, u"", u"")));
-  }
-}
-
 TEST(DownloadList, SurvivesAKillAtAnyMoment) {
   testsupport::TempPrefix prefix;
   std::string list = prefix / "P/data/ravuzuz/downloadlist.dat";
@@ -45,9 +24,8 @@ TEST(DownloadList, SurvivesAKillAtAnyMoment) {
     std::filesystem::remove(list);
     {
       testsupport::ChildProcess writer(
-          {"/proc/self/exe", "--gtest_also_run_disabled_tests",
-           "--gtest_filter=DownloadListWriter.DISABLED_FinishesDownloadsUntilKilled"},
-          {"OM_DOWNLOAD_LIST_WRITER=1", "ORLENMARK_PREFIX=" + prefix.host()});
+          {(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "download_list_writer").string()},
+          {"ORLENMARK_PREFIX=" + prefix.host()});
       ASSERT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(list); }));
       std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(random)));
       writer.Kill();

@@ -14,6 +14,8 @@
 #include "platform/os/settings.h"
 #include "tests/support/temp_dir.h"
 
+extern char** environ;
+
 namespace {
 
 TEST(EngineStart, FailsWithoutTheModuleInTheRuntimeFolder) {
@@ -28,25 +30,15 @@ TEST(EngineStart, FailsWithoutTheModuleInTheRuntimeFolder) {
   os::OverrideSetting("program_dir", std::nullopt);
 }
 
-// Run in a child started with an engine sub-process switch.
-TEST(EngineStart, ChildWithTypeSwitch) {
-  if (!std::getenv("OM_ENGINE_CHILD")) GTEST_SKIP() << "runs only as the child of ASubProcessSwitchGivesZero";
-  EXPECT_EQ(CefExecuteProcess(CefMainArgs(), nullptr, nullptr), 0);
-}
-
 TEST(EngineStart, ASubProcessSwitchGivesZero) {
   EXPECT_EQ(CefExecuteProcess(CefMainArgs(), nullptr, nullptr), -1);
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::vector<std::string> args = {exe, "--type=renderer", "--gtest_filter=EngineStart.ChildWithTypeSwitch"};
+  std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "engine_switch_child").string();
+  std::vector<std::string> args = {exe, "--type=renderer"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env = {"OM_ENGINE_CHILD=1"};
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ), 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/os/files.h"
+#include "platform/os/layer_log.h"
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
 #include "tests/support/prefix.h"
@@ -94,6 +95,19 @@ TEST_F(Logging, FileIsNamedByThePatternAndHoldsTheLinesInUtf8) {
   EXPECT_NE(lines[0].find("请求失败：url：https://x.test/a code：404"), std::string::npos);
   EXPECT_NE(lines[1].find("TRACE"), std::string::npos);
   EXPECT_NE(lines[2].find("broken \xef\xbf\xbd\xef\xbf\xbd bytes"), std::string::npos);
+}
+
+// The OS layer does not call the kit; its lines reach the kit's file all the same,
+// filtered by the kit's level.
+TEST_F(Logging, LinesOfTheOsLayerGoToTheFile) {
+  ASSERT_TRUE(logkit::Start());
+  logkit::SetLevel(logkit::Level::kWarn);
+  os::layer_log::Info("layer info");
+  os::layer_log::Error("layer error {}", 5);
+  auto lines = Lines(Read(logkit::CurrentFile()));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} ERROR \[\d+\] layer error 5)")))
+      << lines[0];
 }
 
 TEST_F(Logging, LevelsFilterAndTheSettingTakesThePlaceOfTheProgramsLevel) {

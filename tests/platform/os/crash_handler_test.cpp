@@ -124,6 +124,14 @@ TEST_F(CrashHandler, AbortUncaughtExceptionsAndOtherThreadsAreCaughtToo) {
   ASSERT_TRUE(testsupport::WaitForFile(program_ / "Morvast.exe.log"));
 }
 
+// A message program named without a folder is the one beside the crashed
+// program, not one of the current folder.
+TEST_F(CrashHandler, MessageProgramIsTheOneBesideTheProgram) {
+  EXPECT_EQ(Crash("message"), 128u + SIGSEGV);
+  EXPECT_EQ(testsupport::ReadText(program_ / "told.txt"), "错误|text|");
+  EXPECT_EQ(Dumps().size(), 1u);
+}
+
 TEST_F(CrashHandler, NoDumpFolderMeansNoReporter) {
   os::OverrideSetting("program_dir", program_ / "missing");
   EXPECT_EQ(Crash("segv"), 128u + SIGSEGV);

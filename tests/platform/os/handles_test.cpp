@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <thread>
+
+#include "tests/support/thread_state.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -30,8 +35,11 @@ TEST(Handles, AutoResetSignalsCollapseAndLowerIndexWins) {
 TEST(Handles, WaitWakesOnSignalFromAnotherThreadAndTimesOut) {
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   EXPECT_EQ(WaitForSingleObject(event, 20), WAIT_TIMEOUT);
-  std::thread setter([event] {
-    Sleep(30);
+  // Set only once this thread sleeps in its wait, so the wait is woken and
+  // does not find the event set already.
+  const pid_t waiter = ::gettid();
+  std::thread setter([event, waiter] {
+    testsupport::WaitUntil([&] { return testsupport::ThreadState(waiter) == 'S'; });
     SetEvent(event);
   });
   EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);

@@ -40,7 +40,7 @@ TEST_F(Processes, ScriptGetsTheWindowsArgumentsAndItsExitCodeIsRead) {
               "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$ORLENMARK_PREFIX/args.txt\"\n"
               "printf '%s|%s|%s' \"$ORLENMARK_COMMAND_LINE\" \"$ORLENMARK_SHOW_WINDOW\" "
               "\"$ORLENMARK_CREATION_FLAGS\" > \"$ORLENMARK_PREFIX/env.txt\"\n"
-              "read line; sleep 0.3; exit 7");
+              "read line; while [ ! -e \"$ORLENMARK_PREFIX/go\" ]; do sleep 0.02; done; exit 7");
   BOOL ok = FALSE;
   std::u16string line = u"\"C:\\dl\\setup.exe\" /D=C:\\Program Files\\App \"q r\"";
   auto pi = StartCommandLine(line, &ok, CREATE_NO_WINDOW);
@@ -48,7 +48,8 @@ TEST_F(Processes, ScriptGetsTheWindowsArgumentsAndItsExitCodeIsRead) {
   EXPECT_EQ(pi.dwProcessId, pi.dwThreadId);
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
-  EXPECT_EQ(code, STILL_ACTIVE);
+  EXPECT_EQ(code, STILL_ACTIVE);  // it runs until told to end
+  std::ofstream(prefix_ / "go").close();
   EXPECT_EQ(WaitForSingleObject(pi.hThread, 20000), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_OBJECT_0);
   ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));

@@ -13,6 +13,7 @@
 #include "platform/os/registry_store.h"
 #include "platform/os/settings.h"
 #include "tests/support/prefix.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -477,6 +478,28 @@ namespace {
 
 // A statement is found again by its text: the same buffer holding other SQL
 // later gets that SQL's statement, not the one cached for its old content.
+// Reads keep a read transaction open between calls; left idle, the process
+// must let it go, or no writer could ever restart the log.
+TEST_F(RegistryTest, AnIdleReaderLetsTheLogBeRestarted) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Idle");
+  for (int i = 0; i < 20; ++i) SetString(key, u"v", std::u16string(100 + i, u'x'));
+  EXPECT_EQ(ValueNames(key).size(), 1u);  // a read: the snapshot begins
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(os::RegistryDatabasePath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM keys", nullptr, nullptr, nullptr), SQLITE_OK);
+  bool restarted = testsupport::WaitUntil([&] {
+    int log_frames = -1, done_frames = -1;
+    int rc = sqlite3_wal_checkpoint_v2(other, "main", SQLITE_CHECKPOINT_TRUNCATE, &log_frames, &done_frames);
+    return rc == SQLITE_OK && log_frames == 0;
+  });
+  sqlite3_close(other);
+  EXPECT_TRUE(restarted);
+  // And reading goes on afterwards.
+  EXPECT_EQ(ValueNames(key).size(), 1u);
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, StatementCacheIsKeyedByTheSqlText) {
   auto store = os::registry_store::Store::Current();
   ASSERT_TRUE(store);

@@ -239,12 +239,17 @@ TEST_F(WindowRegistry, SendToAHungWindowCanBeBoundedAndPostsNeverWait) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(PostMessageW(found, WM_USER + 119, 1, 0));
-  // A later request of the same sender is answered only after the post was
-  // queued for the window.
+  EXPECT_TRUE(PostMessageW(found, WM_USER + 120, 2, 0));
+  // Requests about the window are still answered while its thread hangs.
   EXPECT_TRUE(IsWindow(found));
-  // Once its thread is free again it handles what came meanwhile.
+  // Once its thread is free again it handles what came meanwhile, posts in
+  // the order they were sent.
   auto rest = Finish(*hung);
-  EXPECT_NE(std::find(rest.begin(), rest.end(), "post 1143 1 0"), rest.end());
+  auto first = std::find(rest.begin(), rest.end(), "post 1143 1 0");
+  auto second = std::find(rest.begin(), rest.end(), "post 1144 2 0");
+  ASSERT_NE(first, rest.end());
+  ASSERT_NE(second, rest.end());
+  EXPECT_LT(first, second);
 }
 
 TEST_F(WindowRegistry, RegisteredMessageIdsAgreeAcrossProcessesAndNeverCollide) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait_until.h"
 #include "platform/ui/base/callback.h"
 #include "platform/ui/base/callback_list.h"
 #include "platform/ui/base/framework_thread.h"
@@ -125,8 +126,10 @@ TEST(FrameworkThread, StopDropsQueuedTasksAndLaterPosts) {
   nbase::ThreadManager::PostDelayedTask(kMiscThreadId, [&, held] { ++ran; },
                                         nbase::TimeDelta::FromMilliseconds(10));
   ASSERT_TRUE(running.Wait());
+  // The long task returns only once Stop has asked the loop to end, so the
+  // queued tasks are still queued when it does.
   std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testsupport::WaitUntil([&] { return misc->message_loop()->QuitRequested(); });
     release.Open();
   });
   misc->Stop();  // waits for the long task, then drops the rest

@@ -12,6 +12,8 @@
 #include "platform/ui/nim_comp/menu.h"
 #include "platform/ui/nim_comp/toast.h"
 #include "platform/ui/nim_comp/windows_manager.h"
+#include "tests/support/thread_state.h"
+#include "tests/support/wait_until.h"
 #include "tests/platform/ui/ui_test_support.h"
 
 namespace {
@@ -106,7 +108,6 @@ TEST_F(Windows, SentMessagesBlockTheSenderAndReturnTheResult) {
     window->on_message = [&](UINT msg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
       if (msg != kMsgAsk) return 0;
       handled = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
       sender_was_waiting = !sender_returned;
       return static_cast<LRESULT>(wParam * 2);
     };
@@ -222,21 +223,21 @@ TEST_F(Windows, ASendPendingWhenTheWindowGoesReturnsZero) {
   uitest::RunOnUi([&] {
     TestWindow* window = NewMainWindow();
     HWND hwnd = window->GetHWND();
-    std::atomic<bool> queued{false};
+    std::atomic<pid_t> sender{0};
     std::atomic<LRESULT> result{-1};
     std::atomic<DWORD> error{0};
     std::thread worker;
-    // The UI thread is busy in a task while the worker's send is queued; the
-    // task then destroys the window before the send is served.
+    // The UI thread is busy in a task while the worker's send is queued (the
+    // worker sleeps in it, waiting for the answer); the task then destroys the
+    // window before the send is served.
     nbase::ThreadManager::PostTask(uitest::kUiThreadId, [&] {
       worker = std::thread([&] {
-        queued = true;
+        sender = ::gettid();
         LRESULT answer = SendMessageW(hwnd, kMsgAsk, 1, 0);
         error = GetLastError();
         result = answer;
       });
-      while (!queued) std::this_thread::yield();
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      testsupport::WaitUntil([&] { return sender != 0 && testsupport::ThreadState(sender) == 'S'; });
       DestroyWindow(hwnd);
     });
     ASSERT_TRUE(Pump([&] { return result.load() != -1; }));
@@ -287,9 +288,11 @@ TEST_F(Windows, TimersTickUntilKilledAndDieWithTheWindow) {
     size_t count = ticks.size();
     uitest::PumpFor(40);
     EXPECT_EQ(ticks.size(), count);
-    SetTimer(hwnd, 3, 10, nullptr);
+    EXPECT_EQ(SetTimer(hwnd, 3, 10, nullptr), 3u);
     DestroyWindow(hwnd);
-    uitest::PumpFor(30);  // nothing may reach the deleted window
+    uitest::PumpFor(30);  // three of its periods: nothing may reach the deleted window
+    EXPECT_EQ(ticks.size(), count);
+    EXPECT_FALSE(KillTimer(hwnd, 3)) << "the timer outlived its window";
   });
 }
 

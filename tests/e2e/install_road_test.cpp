@@ -1,0 +1,212 @@
+// A user's first roads through the running program on a fresh prefix, the
+// local catalogue server and the demo installers: the first start shows the
+// catalogue's home page with its hot words, and one click on a program card
+// downloads and installs the program, which then is on disk, in the
+// registry store and in the uninstall pane.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/os/registry.h"
+#include "platform/os/settings.h"
+#include "tests/e2e/program_run.h"
+#include "tests/e2e/screen.h"
+#include "tests/support/catalogue_server.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+using e2e::MainWindowOnScreen;
+using e2e::Rgb;
+using testsupport::WaitUntil;
+
+constexpr std::chrono::seconds kPatience{e2e::kPatienceSeconds};
+
+// The demo site's colours of an install button's border by its state.
+constexpr Rgb kButtonBlue{0x2e, 0x8d, 0xee};     // to install, or busy
+constexpr Rgb kButtonGrey{0xd5, 0xdb, 0xe3};     // installed
+
+// Where things are in the main window's content area (1100 x 720): the
+// install button of a home-page card (row 0 or 1, column 0 to 3; the button
+// is 187 x 30 around this point), the left bar's tabs.
+struct Point {
+  int x, y;
+};
+Point CardButton(int row, int column) { return {281 + column * 229, 397 + row * 158}; }
+constexpr Point kUninstallTab{85, 315};
+constexpr Point kRescan{585, 26};  // the uninstall pane's 重新扫描 in the title bar
+constexpr Point kSearchHint{215, 14};  // top left of the search box's hot word
+constexpr Point kFirstUninstallButton{1034, 203};  // 一键卸载 of the pane's first row
+constexpr Rgb kDarkText{40, 40, 40};
+
+class UserRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.running());
+    world_.AddTools();
+    os::OverrideSetting("prefix", world_.file("prefix"));
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-failed.png");
+      std::system(("cp " + world_.program() + "/*.dmp " + ::testing::TempDir() + "/ 2>/dev/null").c_str());
+    }
+    os::OverrideSetting("prefix", std::nullopt);
+  }
+
+  std::vector<std::string> Environment() const {
+    return {"ORLENMARK_ENGINE_TRUSTED_CERTIFICATE=" + server_.data_dir() + "/server.pem",
+            "ORLENMARK_ENGINE_TRUSTED_HOSTS=127.0.0.1", "ORLENMARK_CATALOGUE_ORIGINS=" + server_.base_url(),
+            "ORLENMARK_DIALOG_ANSWERS=IDOK", "ORLENMARK_DIALOG_RECORD=" + world_.file("dialogs")};
+  }
+
+  // Starts the program and waits until its window shows the home page's
+  // cards (the first card's button drawn).
+  void StartAndSeeHome() {
+    std::unique_ptr<e2e::ProgramRun>& run = run_;
+    run = std::make_unique<e2e::ProgramRun>(world_, std::vector<std::string>{}, std::nullopt, Environment());
+    ASSERT_TRUE(run->WaitUntilRunning()) << run->Errors();
+    ASSERT_TRUE(WaitUntil([&] { return screen_.Find(); }, kPatience)) << "no main window on the display";
+    // A button's border and label, not a blue surface.
+    ASSERT_TRUE(WaitUntil([&] {
+      int blue = ButtonPixels(CardButton(0, 0), kButtonBlue);
+      return blue > 120 && blue < 1500;
+    }, kPatience))
+        << "the home page's cards did not appear";
+  }
+
+  int ButtonPixels(Point button, Rgb colour) {
+    return screen_.CountColour(button.x - 93, button.y - 15, 187, 31, colour);
+  }
+
+  // The rescan button's white label over the title bar's blue.
+  bool RescanButtonShown() { return screen_.CountColour(kRescan.x - 25, kRescan.y - 7, 50, 14, {255, 255, 255}, 40) > 20; }
+  int UninstallButtonPixels() {
+    return screen_.CountColour(kFirstUninstallButton.x - 45, kFirstUninstallButton.y - 13, 90, 26, kButtonBlue, 40);
+  }
+
+  // Every file of the prefix (paths relative to it).
+  std::set<std::string> PrefixFiles() const {
+    std::set<std::string> files;
+    std::string root = world_.file("prefix");
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+      if (!it->is_directory()) files.insert(it->path().string().substr(root.size()));
+    return files;
+  }
+
+  // One click on the card's button, until the page shows it installed.
+  void InstallFromCard(e2e::ProgramRun& run, Point button, const std::string& softid) {
+    screen_.Click(button.x, button.y);
+    ASSERT_TRUE(run.WaitForLog("安装程序成功：softid:" + softid)) << run.Log() << run.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return ButtonPixels(button, kButtonGrey) > 120 && ButtonPixels(button, kButtonBlue) < 20; },
+                          kPatience))
+        << "the card's button does not show the program installed";
+  }
+
+  // The uninstall tab, its list scanned afresh.
+  void OpenUninstallPaneRescanned() {
+    screen_.Click(kUninstallTab.x, kUninstallTab.y);
+    ASSERT_TRUE(WaitUntil([&] { return RescanButtonShown(); }, kPatience)) << "the uninstall pane did not open";
+    screen_.Click(kRescan.x, kRescan.y);
+  }
+
+  static std::string UserName() {
+    return e2e::CommandOutput("id -un | tr -d '\\n'");  // as the installers name it
+  }
+
+  static bool KeyExists(const std::u16string& key) {
+    HKEY handle = nullptr;
+    std::u16string path = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    RegCloseKey(handle);
+    return true;
+  }
+
+  e2e::World world_;
+  testsupport::CatalogueServer server_{{"--ini", world_.program() + "/Orlenmark.ini"}};
+  MainWindowOnScreen screen_;
+  std::unique_ptr<e2e::ProgramRun> run_;  // ends before the world and the server
+};
+
+TEST_F(UserRoad, FirstStartShowsTheHomePageAndAHotWordWithoutAnError) {
+  StartAndSeeHome();
+  std::unique_ptr<e2e::ProgramRun>& run = run_;
+  // Every card of the home page's first two rows is there to install.
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 4; ++column) EXPECT_GT(ButtonPixels(CardButton(row, column), kButtonBlue), 120);
+  // The search box shows a hot word (dark bold text over its white).
+  EXPECT_TRUE(WaitUntil([&] { return screen_.CountColour(kSearchHint.x, kSearchHint.y, 240, 24, kDarkText, 70) > 30; },
+                        kPatience))
+      << "no hot word in the search box";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-first-start.png");
+  EXPECT_EQ(run->Log().find(" ERROR "), std::string::npos) << run->Log();
+  EXPECT_EQ(e2e::ReadAll(world_.file("dialogs")), "");
+  EXPECT_FALSE(KeyExists(u"PixelPainter"));  // a fresh prefix
+}
+
+TEST_F(UserRoad, OneClickOnAHomePageCardInstallsTheProgram) {
+  StartAndSeeHome();
+  std::unique_ptr<e2e::ProgramRun>& run = run_;
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-home.png");
+  InstallFromCard(*run, CardButton(0, 2), "1003");  // 像素画板 (Pixel Painter), the third card
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-installed.png");
+  EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + "/Program Files/Pixel Painter/pixelpaint.exe"));
+  EXPECT_TRUE(KeyExists(u"PixelPainter"));
+  // The catalogue match found its main file: no report of a program
+  // without one names it.
+  for (const std::string& record : server_.RecordLines())
+    if (record.find("reportTarnSoftError") != std::string::npos)
+      EXPECT_EQ(record.find("Pixel Painter"), std::string::npos) << record;
+
+  // The uninstall pane listed the programs at the start; its rescan button
+  // lists the new one, with its uninstall button.
+  OpenUninstallPaneRescanned();
+  EXPECT_TRUE(WaitUntil([&] { return UninstallButtonPixels() > 50; }, kPatience)) << "no row in the uninstall pane";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-uninstall-pane.png");
+}
+
+TEST_F(UserRoad, UninstallingTheProgramThenCleaningItsLeftoversRemovesNothingElse) {
+  StartAndSeeHome();
+  std::unique_ptr<e2e::ProgramRun>& run = run_;
+  // Another program's settings, which no clean may touch.
+  std::string keep = world_.file("prefix") + "/Users/keep.ini";
+  std::filesystem::create_directories(world_.file("prefix") + "/Users");
+  std::ofstream(keep) << "[keep]\n";
+  std::set<std::string> before = PrefixFiles();
+  InstallFromCard(*run, CardButton(0, 2), "1003");  // 像素画板 (Pixel Painter)
+  std::string folder = world_.file("prefix") + "/Program Files/Pixel Painter";
+  ASSERT_TRUE(std::filesystem::exists(folder + "/pixelpaint.exe"));
+
+  OpenUninstallPaneRescanned();
+  ASSERT_TRUE(WaitUntil([&] { return UninstallButtonPixels() > 50; }, kPatience)) << "no row in the uninstall pane";
+  screen_.Click(kFirstUninstallButton.x, kFirstUninstallButton.y);
+  EXPECT_TRUE(WaitUntil([&] { return !KeyExists(u"PixelPainter"); }, kPatience)) << "the uninstall key is still there";
+  EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(folder + "/pixelpaint.exe"); }, kPatience));
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-uninstalled.png");
+  std::set<std::string> after_uninstall = PrefixFiles();
+  // Its leftovers are the pane's row after a rescan; its button cleans them.
+  screen_.Click(kRescan.x, kRescan.y);
+  ASSERT_TRUE(WaitUntil([&] { return UninstallButtonPixels() > 50; }, kPatience)) << "no leftovers row";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-leftovers.png");
+  screen_.Click(kFirstUninstallButton.x, kFirstUninstallButton.y);
+  // The user's data of the program go, and nothing else of the prefix.
+  std::string appdata = world_.file("prefix") + "/Users/" + UserName() + "/AppData";
+  EXPECT_TRUE(WaitUntil([&] {
+    return !std::filesystem::exists(appdata + "/Roaming/PixelPainter/settings.ini") &&
+           !std::filesystem::exists(appdata + "/Local/PixelPainter/cache/recent.dat");
+  }, kPatience)) << "the leftovers are still there";
+  EXPECT_TRUE(WaitUntil([&] { return UninstallButtonPixels() < 10; }, kPatience)) << "the leftovers row is still shown";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-cleaned.png");
+  for (const std::string& file : after_uninstall)
+    if (file.find("/PixelPainter/") == std::string::npos)
+      EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + file)) << file;
+  for (const std::string& file : before) EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + file)) << file;
+}
+
+}  // namespace

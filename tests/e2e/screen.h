@@ -1,0 +1,103 @@
+// What a user sees of the running program and what a user does to it: the
+// main window's place on the test display, pixels of the screen, clicks and
+// typing through xdotool, screenshots saved for a look.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tests/support/wait_until.h"
+
+namespace e2e {
+
+// What a command prints (its standard output).
+inline std::string CommandOutput(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+    pclose(pipe);
+  }
+  return text;
+}
+
+// A colour as the screen shows it.
+struct Rgb {
+  int r, g, b;
+};
+
+// The main window's content area (its layout's 1100 x 720) on the screen,
+// whatever shadow border the window has around it.
+class MainWindowOnScreen {
+ public:
+  static constexpr int kWidth = 1100;
+  static constexpr int kHeight = 720;
+
+  // Finds the largest window of the program's class; false while there is
+  // none.
+  bool Find() {
+    std::istringstream ids(CommandOutput("xdotool search --onlyvisible --classname '^Orlenmark$' 2>/dev/null"));
+    int best = 0;
+    for (std::string id; std::getline(ids, id);) {
+      std::istringstream shell(CommandOutput("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+      int x = 0, y = 0, w = 0, h = 0;
+      for (std::string line; std::getline(shell, line);) {
+        if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
+        if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
+        if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+        if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+      }
+      if (w >= kWidth && h >= kHeight && w * h > best) {
+        best = w * h;
+        left_ = x + (w - kWidth) / 2;
+        top_ = y + (h - kHeight) / 2;
+      }
+    }
+    return best > 0;
+  }
+
+  // Pixels of a rectangle of the content area (x, y relative to it) that
+  // are within `tolerance` of `colour` in each channel.
+  // The window is looked for afresh: it moves after its first showing.
+  int CountColour(int x, int y, int w, int h, Rgb colour, int tolerance = 12) {
+    if (!Find()) return 0;
+    std::string raw = CommandOutput("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                    std::to_string(left_ + x) + "+" + std::to_string(top_ + y) +
+                                    " -depth 8 rgb:- 2>/dev/null");
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < raw.size(); i += 3) {
+      int r = static_cast<unsigned char>(raw[i]), g = static_cast<unsigned char>(raw[i + 1]),
+          b = static_cast<unsigned char>(raw[i + 2]);
+      if (std::abs(r - colour.r) <= tolerance && std::abs(g - colour.g) <= tolerance &&
+          std::abs(b - colour.b) <= tolerance)
+        ++count;
+    }
+    return count;
+  }
+
+  // A left click at a point of the content area, the pointer moved there
+  // first as a hand would.
+  void Click(int x, int y) {
+    Find();
+    std::string at = std::to_string(left_ + x) + " " + std::to_string(top_ + y);
+    std::system(("xdotool mousemove " + at + " click 1").c_str());
+  }
+
+  // Types text into whatever has the keyboard focus.
+  static void Type(const std::string& text) {
+    std::system(("xdotool type --delay 60 '" + text + "'").c_str());
+  }
+  static void Key(const std::string& key) { std::system(("xdotool key " + key).c_str()); }
+
+  // The whole screen into `png`, for a look when a check fails.
+  static void Screenshot(const std::string& png) { std::system(("import -window root " + png).c_str()); }
+
+ private:
+  int left_ = 0;
+  int top_ = 0;
+};
+
+}  // namespace e2e

@@ -1,0 +1,45 @@
+// Every test process runs with a home and XDG folders of its own, made before
+// main and removed at exit: nothing a test (or the engine, GTK or GLib under
+// it) writes reaches the real user's folders, and tests running beside each
+// other share none of them. Linked into every test program (om_test).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string MakeOwnHome() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "om-home-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return {};
+  const std::string home = pattern;
+  struct Folder {
+    const char* variable;
+    const char* below_home;
+  };
+  for (const Folder& f : {Folder{"XDG_CONFIG_HOME", "/.config"}, Folder{"XDG_DATA_HOME", "/.local/share"},
+                          Folder{"XDG_CACHE_HOME", "/.cache"}, Folder{"XDG_STATE_HOME", "/.local/state"},
+                          Folder{"XDG_RUNTIME_DIR", "/.run"}}) {
+    std::error_code ec;
+    std::filesystem::create_directories(home + f.below_home, ec);
+    ::setenv(f.variable, (home + f.below_home).c_str(), 1);
+  }
+  ::chmod((home + "/.run").c_str(), 0700);
+  ::setenv("HOME", home.c_str(), 1);
+  return home;
+}
+
+const std::string kOwnHome = MakeOwnHome();
+const pid_t kMaker = ::getpid();
+
+struct RemoveAtExit {
+  ~RemoveAtExit() {
+    std::error_code ec;
+    // A forked child that exits must not take the folders from its parent.
+    if (!kOwnHome.empty() && ::getpid() == kMaker) std::filesystem::remove_all(kOwnHome, ec);
+  }
+} remove_at_exit;
+
+}  // namespace
