@@ -1,8 +1,10 @@
-// A user's first roads through the running program on a fresh prefix, the
-// local catalogue server and the demo installers: the first start shows the
-// catalogue's home page with its hot words, and one click on a program card
-// downloads and installs the program, which then is on disk, in the
-// registry store and in the uninstall pane.
+// A user's roads through the running program on a fresh prefix, the
+// local catalogue server and the demo installers, driven with xdotool and
+// checked on the screen, on disk and in the registry store: the first start
+// shows the catalogue's home page with a hot word; one click on a program
+// card installs the program, which then is in the uninstall pane; its
+// uninstall and the clean of its leftovers remove nothing else; an ignored
+// update leaves the upgrade badge, also at the next start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "platform/os/registry.h"
 #include "platform/os/settings.h"
+#include "platform/os/window_calls.h"
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/screen.h"
 #include "tests/support/catalogue_server.h"
@@ -38,6 +41,10 @@ struct Point {
 };
 Point CardButton(int row, int column) { return {281 + column * 229, 397 + row * 158}; }
 constexpr Point kUninstallTab{85, 315};
+constexpr Point kUpgradeTab{85, 269};
+constexpr Point kUpgradeBadge{123, 261};          // the red count on the upgrade tab
+constexpr Point kIgnoreOnceOfFirstUpdate{916, 353};  // 忽略本次 of the upgrade page's first row
+constexpr Rgb kBadgeRed{0xff, 0x4d, 0x4f};
 constexpr Point kRescan{585, 26};  // the uninstall pane's 重新扫描 in the title bar
 constexpr Point kSearchHint{215, 14};  // top left of the search box's hot word
 constexpr Point kFirstUninstallButton{1034, 203};  // 一键卸载 of the pane's first row
@@ -115,6 +122,8 @@ class UserRoad : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return RescanButtonShown(); }, kPatience)) << "the uninstall pane did not open";
     screen_.Click(kRescan.x, kRescan.y);
   }
+
+  int BadgePixels() { return screen_.CountColour(kUpgradeBadge.x - 10, kUpgradeBadge.y - 10, 20, 20, kBadgeRed, 20); }
 
   static std::string UserName() {
     return e2e::CommandOutput("id -un | tr -d '\\n'");  // as the installers name it
@@ -207,6 +216,44 @@ TEST_F(UserRoad, UninstallingTheProgramThenCleaningItsLeftoversRemovesNothingEls
     if (file.find("/PixelPainter/") == std::string::npos)
       EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + file)) << file;
   for (const std::string& file : before) EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + file)) << file;
+}
+
+// An out-of-date program: Harbor Player 11.8.1 registered, 12.0.0 in the
+// catalogue.
+TEST_F(UserRoad, IgnoringAnUpdateDropsTheBadgeAndARestartKeepsIt) {
+  HKEY entry = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HarborPlayer", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr),
+            ERROR_SUCCESS);
+  for (auto [value, text] : {std::pair<const char16_t*, std::u16string>{u"DisplayName", u"Harbor Player"},
+                             {u"DisplayVersion", u"11.8.1"},
+                             {u"UninstallString", u"C:\\Apps\\HarborPlayer\\uninst.exe"}})
+    RegSetValueExW(entry, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(entry);
+  StartAndSeeHome();
+  ASSERT_TRUE(run_->WaitForLog("main window: update badge 1")) << run_->Log();
+  EXPECT_TRUE(WaitUntil([&] { return BadgePixels() > 60; }, kPatience)) << "no badge on the upgrade tab";
+  screen_.Click(kUpgradeTab.x, kUpgradeTab.y);
+  // The page's row of the update, its buttons drawn.
+  ASSERT_TRUE(WaitUntil([&] {
+    return screen_.CountColour(kIgnoreOnceOfFirstUpdate.x - 30, kIgnoreOnceOfFirstUpdate.y - 12, 60, 24, kDarkText, 90) > 20;
+  }, kPatience)) << "the upgrade page shows no update";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-upgrade.png");
+  screen_.Click(kIgnoreOnceOfFirstUpdate.x, kIgnoreOnceOfFirstUpdate.y);
+  EXPECT_TRUE(run_->WaitForLog("main window: update badge 0")) << run_->Log();
+  EXPECT_TRUE(WaitUntil([&] { return BadgePixels() < 5; }, kPatience)) << "the badge is still shown";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-ignored.png");
+  std::string ignored = e2e::ReadAll(world_.program() + "/data/ravuzuz/userignorelist.dat");
+  EXPECT_NE(ignored.find("\"1005\""), std::string::npos) << ignored;
+
+  // The next start keeps the choice: no badge.
+  PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 0x0010 /* WM_CLOSE */, 0, 0);
+  ASSERT_EQ(run_->Wait(), 0);
+  StartAndSeeHome();
+  ASSERT_TRUE(run_->WaitForLog("main window: update badge 0")) << run_->Log();
+  EXPECT_EQ(run_->Log().find("main window: update badge 1"), std::string::npos);
+  EXPECT_LT(BadgePixels(), 5);
 }
 
 }  // namespace
