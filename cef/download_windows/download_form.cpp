@@ -57,6 +57,7 @@ void DownloadForm::InitWindow() {
   download_complete_ = dynamic_cast<ui::Option*>(FindControl(u"download_complete"));
   btn_download_path_ = FindControl(u"btn_download_path");
   box_download_ = dynamic_cast<ui::Box*>(FindControl(u"box_download"));
+  lbl_empty_ = FindControl(u"lbl_empty");
   for (ui::Control* control : {static_cast<ui::Control*>(downlaod_now_), static_cast<ui::Control*>(download_complete_),
                                btn_download_path_})
     if (control) control->SetCursorType(ui::kCursorHand);
@@ -123,7 +124,15 @@ void DownloadForm::ShowTab(int tab) {
     list_->Add(row);
     row->InitItem(icons.GetIconPath(record.softid), record.softid, record.name, record.file_name, record.state, record,
                   tab == kTabDownloaded);
+    row->SetOnRemoved(ToWeakCallback([this] { ShowEmptyHint(); }));
   }
+  ShowEmptyHint();
+}
+
+void DownloadForm::ShowEmptyHint() {
+  if (!lbl_empty_ || !list_) return;
+  lbl_empty_->SetText(current_tab_ == kTabDownloading ? u"暂无正在下载的任务" : u"暂无已下载的安装包");
+  lbl_empty_->SetVisible(list_->GetCount() == 0);
 }
 
 bool DownloadForm::OnProgress(const std::u16string& json) {
@@ -153,6 +162,7 @@ bool DownloadForm::OnProgress(const std::u16string& json) {
   if (state == kTaskIdle || state == kTaskInstalled) {
     list_->Remove(row);
     shown_records_.erase(record);
+    ShowEmptyHint();
   } else if (state == kTaskFailed) {
     row->Update(kTaskFailed, 0, std::u16string());
   } else {

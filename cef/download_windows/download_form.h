@@ -65,6 +65,8 @@ class DownloadForm : public ui::WindowImplBase {
 
  private:
   CDownLoadTaskMgr& manager() const;
+  // An empty tab says so.
+  void ShowEmptyHint();
 
   HWND owner_;
   ui::CPoint anchor_;
@@ -79,4 +81,5 @@ class DownloadForm : public ui::WindowImplBase {
   ui::Option* download_complete_ = nullptr;
   ui::Control* btn_download_path_ = nullptr;
   ui::Box* box_download_ = nullptr;
+  ui::Control* lbl_empty_ = nullptr;
 };

@@ -86,16 +86,22 @@ void DownloadItem::Update(int state, int progress, const std::u16string& speed) 
   if (label_state_) label_state_->SetText(StateText(state, progress, speed));
 }
 
+void DownloadItem::RemoveSelf() {
+  std::function<void()> on_removed = on_removed_;
+  if (ui::ListBox* list = GetOwner()) list->Remove(this);
+  if (on_removed) on_removed();
+}
+
 bool DownloadItem::OnDeleteClick(ui::EventArgs*) {
   PostMessageW(owner_, UM_DELETE_DOWNLOAD, static_cast<WPARAM>(softid_), 0);
-  if (ui::ListBox* list = GetOwner()) list->Remove(this);
+  RemoveSelf();
   return true;
 }
 
 bool DownloadItem::OnRetryClick(ui::EventArgs*) {
   if (btn_retry_) btn_retry_->SetVisible(false);
   PostMessageW(owner_, UM_RETRY_DOWNLOAD, static_cast<WPARAM>(softid_), 0);
-  if (ui::ListBox* list = GetOwner()) list->Remove(this);
+  RemoveSelf();
   return false;
 }
 

@@ -6,6 +6,7 @@
 // row out of the list at once.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cef/downloads/soft_item_record.h"
@@ -30,6 +31,9 @@ class DownloadItem : public ui::ListContainerElement {
                 const std::u16string& file_name, int state, const SoftItemRecord& record, bool downloaded);
   void Update(int state, int progress, const std::u16string& speed);
 
+  // Run after the row took itself out of its list (delete, retry).
+  void SetOnRemoved(std::function<void()> on_removed) { on_removed_ = std::move(on_removed); }
+
   bool OnDeleteClick(ui::EventArgs* args);
   bool OnRetryClick(ui::EventArgs* args);
   bool OnDoubleClick(ui::EventArgs* args);
@@ -44,7 +48,11 @@ class DownloadItem : public ui::ListContainerElement {
   static int ProgressBarWidth(int row_width, int progress);
 
  private:
+  // Takes the row out of its list; the row is gone afterwards.
+  void RemoveSelf();
+
   HWND owner_;
+  std::function<void()> on_removed_;
   int softid_ = 0;
   std::u16string name_;
   std::u16string file_name_;

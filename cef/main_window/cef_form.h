@@ -222,16 +222,18 @@ class CefForm : public nim_comp::ShadowWndBase {
 
  public:
   // ===== cef_form_download_windows.cpp: download manager window, add-download dialog, engine notices =====
-  // The add-download dialog for a download link or a torrent path.
+  // The add-download dialog for a download link or a torrent path (nothing
+  // for any other text, or while the dialog is open).
   void OpenDownloadDialog(const std::u16string& text);
-  // The download manager window (the title bar's download button).
+  // The download manager window below the title bar's download button: the
+  // open one shown afresh, else a new one.
   void ShowDownloadManager();
   // On MiscThread: the download engine's completion notice of a later start
-  // (the text the hand-over block held).
+  // (the text the hand-over block held), handed to the engine client.
   static void OnDownloadEngineNotice(const std::u16string& text);
 
  private:
-  // (members of the download windows)
+  // (the download windows keep no members: they are found again by class)
 
  public:
   // ===== cef_form_updates.cpp: update list and badge (owner: installed) =====

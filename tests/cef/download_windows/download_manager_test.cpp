@@ -196,8 +196,10 @@ TEST_F(DownloadManagerWindow, DeleteAndRetryTellTheMainWindowAndTakeTheRowAwayAt
     ASSERT_TRUE(PumpUntil([&] { return !owner->Of(UM_RETRY_DOWNLOAD).empty(); }));
     EXPECT_EQ(owner->Of(UM_RETRY_DOWNLOAD), std::vector<WPARAM>{1005});
 
+    EXPECT_FALSE(form->FindControl(u"lbl_empty")->IsVisible());
     ClickIn(form, Row(form, 0), u"btn_del");
     EXPECT_EQ(form->list()->GetCount(), 0);
+    EXPECT_TRUE(form->FindControl(u"lbl_empty")->IsVisible());
     ASSERT_TRUE(PumpUntil([&] { return !owner->Of(UM_DELETE_DOWNLOAD).empty(); }));
     EXPECT_EQ(owner->Of(UM_DELETE_DOWNLOAD), std::vector<WPARAM>{1001});
     // The lists themselves are the main window's to change.
@@ -276,6 +278,9 @@ TEST_F(DownloadManagerWindow, HangsBelowItsAnchorAndStaysInsideTheWorkArea) {
     EXPECT_EQ(at.top, 141);
     EXPECT_EQ(at.GetWidth(), 300);
     EXPECT_EQ(at.GetHeight(), 382);
+    EXPECT_TRUE(form->FindControl(u"lbl_empty")->IsVisible());
+    EXPECT_EQ(form->FindControl(u"lbl_empty")->GetText(), u"暂无正在下载的任务");
+    Screenshot(form->GetHWND(), "manager_empty");
     form->SetAnchor(ui::CPoint(work.right - 40, work.bottom - 100));
     form->Popup();
     at = form->GetWindowRect();

@@ -111,6 +111,14 @@ TEST(MainWindowDownloadWindows, DownloadButtonHangsTheManagerBelowItAndShowsItAf
     ASSERT_TRUE(RunLoopUntil([&] { return ProcessLists::Manager().CopyRunningList().size() == 1; }));
     EXPECT_EQ(form->shown_records().size(), 1u);
     EXPECT_EQ(form->list()->GetCount(), 1);
+
+    // Its close button destroys it; the button then makes a new one.
+    ClickIn(form, form->FindControl(u"closebtn"));
+    ASSERT_TRUE(RunLoopUntil([&] { return FindDownloadManager() == nullptr; }));
+    window->ShowDownloadManager();
+    ASSERT_NE(FindDownloadManager(), nullptr);
+    EXPECT_TRUE(FindDownloadManager()->IsWindowVisible());
+    EXPECT_EQ(FindDownloadManager()->list()->GetCount(), 1);
   });
 }
 
