@@ -16,6 +16,8 @@ namespace {
 
 constexpr DWORD kInstallerWaitMs = 180000;
 constexpr long long kChildrenWaitDefaultMs = 30LL * 60 * 1000;
+// The pause before the last look for what an installer left running.
+constexpr DWORD kChildrenLookAgainMs = 200;
 
 // The start both runners share: the DLL folder back to the default (the
 // browser runtime's folder must not reach the child), no inheritance, no
@@ -93,15 +95,30 @@ bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& para
   }
 
   // The installer's handle stays open meanwhile, so its id keeps naming it.
-  std::vector<HANDLE> children = OpenChildren(info.dwProcessId);
-  if (!children.empty()) {
-    long long bound = std::max(0LL, os::SettingNumber("installer_children_wait_ms", kChildrenWaitDefaultMs));
-    DWORD result = WaitForMultipleObjects(static_cast<DWORD>(children.size()), children.data(), TRUE,
-                                          static_cast<DWORD>(std::min<long long>(bound, INFINITE - 1)));
-    if (result == WAIT_TIMEOUT)
+  // What the installer left running is looked for again after each wait and
+  // once more after a short pause: a child may start another, and one that
+  // moved to a session of its own is known only once the system has handed
+  // it to us.
+  long long bound = std::max(0LL, os::SettingNumber("installer_children_wait_ms", kChildrenWaitDefaultMs));
+  ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(bound);
+  for (bool paused = false;;) {
+    std::vector<HANDLE> children = OpenChildren(info.dwProcessId);
+    if (children.empty()) {
+      if (paused) break;
+      paused = true;
+      Sleep(kChildrenLookAgainMs);
+      continue;
+    }
+    paused = false;
+    ULONGLONG now = GetTickCount64();
+    DWORD left = now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, INFINITE - 1));
+    DWORD result = WaitForMultipleObjects(static_cast<DWORD>(children.size()), children.data(), TRUE, left);
+    for (HANDLE child : children) CloseHandle(child);
+    if (result == WAIT_TIMEOUT) {
       logkit::Warn("installer \"{}\": {} child process(es) still run after {} ms; no longer waited for",
                    os::Utf16ToUtf8(path), children.size(), bound);
-    for (HANDLE child : children) CloseHandle(child);
+      break;
+    }
   }
   CloseBoth(info);
   return true;
