@@ -612,7 +612,22 @@ class GtkBackend : public ui::WindowBackend {
 
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, GtkBackend* self) {
     if (!self->Alive()) return FALSE;
-    if (ui::GetForegroundKitWindow() == self->hwnd_) ui::ClearForegroundKitWindow();
+    if (ui::GetForegroundKitWindow() != self->hwnd_) return FALSE;
+    // The focus may only be passing through another window of ours: a pop-up
+    // shown with activation, after which its owner takes the activation back
+    // (the window system reports that later than the kit did it). The
+    // activation is gone only when, once those reports are in, none of our
+    // windows has the focus.
+    g_idle_add(
+        +[](gpointer data) -> gboolean {
+          HWND hwnd = static_cast<HWND>(data);
+          if (ui::GetForegroundKitWindow() != hwnd || !Backends().count(hwnd)) return G_SOURCE_REMOVE;
+          for (const auto& [other, backend] : Backends())
+            if (backend->widget_ && gtk_window_is_active(GTK_WINDOW(backend->widget_))) return G_SOURCE_REMOVE;
+          ui::ClearForegroundKitWindow();
+          return G_SOURCE_REMOVE;
+        },
+        self->hwnd_);
     return FALSE;
   }
 
