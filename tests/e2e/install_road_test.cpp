@@ -4,7 +4,8 @@
 // shows the catalogue's home page with a hot word; one click on a program
 // card installs the program, which then is in the uninstall pane; its
 // uninstall and the clean of its leftovers remove nothing else; an ignored
-// update leaves the upgrade badge, also at the next start.
+// update leaves the upgrade badge, also at the next start; typing in the
+// search box shows the matches, and a match opens its page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +53,10 @@ constexpr Point kRescan{585, 26};  // the uninstall pane's 重新扫描 in the t
 constexpr Point kSearchHint{215, 14};  // top left of the search box's hot word
 constexpr Point kFirstUninstallButton{1034, 203};  // 一键卸载 of the pane's first row
 constexpr Rgb kDarkText{40, 40, 40};
+constexpr Point kSearchBox{235, 26};           // inside the title bar's search box
+constexpr Point kFirstSearchRow{300, 112};     // the drop-down's first match, below the box
+constexpr Point kFirstSearchRowIcon{245, 100};  // top left of its 25 x 25 icon area
+constexpr Rgb kPdfRed{229, 71, 52};             // 快读PDF's icon
 
 class UserRoad : public ::testing::Test {
  protected:
@@ -231,6 +236,26 @@ TEST_F(UserRoad, UninstallingTheProgramThenCleaningItsLeftoversRemovesNothingEls
     if (file.find("/PixelPainter/") == std::string::npos)
       EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + file)) << file;
   for (const std::string& file : before) EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + file)) << file;
+}
+
+// Typing into the title bar's search box opens the drop-down with the
+// catalogue's matches; a match opens the program's page.
+TEST_F(UserRoad, TypingInTheSearchBoxShowsTheMatchesAndAMatchOpensItsPage) {
+  StartAndSeeHome();
+  screen_.Click(kSearchBox.x, kSearchBox.y);
+  MainWindowOnScreen::Type("pdf");
+  auto pdf_icon_pixels = [&] {
+    return screen_.CountColour(kFirstSearchRowIcon.x, kFirstSearchRowIcon.y, 25, 25, kPdfRed, 30);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return pdf_icon_pixels() > 100; }, kPatience)) << "no drop-down with 快读PDF";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-search.png");
+  screen_.Click(kFirstSearchRow.x, kFirstSearchRow.y);
+  auto page_visited = [&] {
+    for (const std::string& record : server_.RecordLines())
+      if (record.find("\"/quellora/1006.html\"") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitUntil(page_visited, kPatience)) << "the match did not open its page";
 }
 
 // An out-of-date program: Harbor Player 11.8.1 registered, 12.0.0 in the
