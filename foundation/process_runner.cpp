@@ -99,7 +99,8 @@ bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& para
   // once more after a short pause: a child may start another, and one that
   // moved to a session of its own is known only once the system has handed
   // it to us.
-  long long bound = std::max(0LL, os::SettingNumber("installer_children_wait_ms", kChildrenWaitDefaultMs));
+  long long bound = std::clamp<long long>(os::SettingNumber("installer_children_wait_ms", kChildrenWaitDefaultMs), 0,
+                                          INFINITE - 1);
   ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(bound);
   for (bool paused = false;;) {
     std::vector<HANDLE> children = OpenChildren(info.dwProcessId);
