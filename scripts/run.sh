@@ -11,8 +11,11 @@ program="$build/program"
 data="$build/catalogue-data"
 mkdir -p "$data"
 rm -f "$data/port"
-# The server writes its address, CA file and API key into Orlenmark.ini.
-"$program/catalogue-server" --data "$data" --port-file "$data/port" --ini "$program/Orlenmark.ini" &
+# The server writes its address, CA file and API key into Orlenmark.ini. It
+# sends each demo installer over about four seconds, so that the download's
+# progress can be watched.
+"$program/catalogue-server" --data "$data" --port-file "$data/port" --ini "$program/Orlenmark.ini" \
+  --installer-seconds 4 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do

@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/base64.h"
 #include "foundation/checksums.h"
@@ -255,6 +261,88 @@ TEST(CatalogueServerSlowClients, OthersAreAnsweredAndIdleConnectionsTimeOut) {
       },
       std::chrono::seconds(120)));
   for (int fd : idle) ::close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+// What a client receives of one download, piece by piece.
+struct Received {
+  int status = 0;
+  std::string body;
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // offset in the body, size
+  std::chrono::steady_clock::duration took{};
+};
+
+Received Download(httplib::SSLClient& client, const std::string& path, const httplib::Headers& headers) {
+  Received got;
+  auto start = std::chrono::steady_clock::now();
+  auto reply = client.Get(path, headers, [&](const char* data, std::size_t size) {
+    got.pieces.emplace_back(got.body.size(), size);
+    got.body.append(data, size);
+    return true;
+  });
+  got.took = std::chrono::steady_clock::now() - start;
+  if (reply) got.status = reply->status;
+  return got;
+}
+
+// With --installer-seconds an installer arrives in equal parts over that
+// time: no piece the client reads spans two parts, and the last one comes
+// late. A range of it, the same bytes elsewhere and HEAD are as before.
+TEST(CatalogueServerFiles, SpreadsAnInstallerOverTheSecondsAskedFor) {
+  constexpr std::size_t kSize = 50000;
+  constexpr std::size_t kPart = kSize / 20;  // 2 seconds in parts 100 ms apart
+  testsupport::TempDir site;
+  std::filesystem::create_directories(site / "installers");
+  std::string bytes(kSize, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  std::ofstream(site / "installers/setup.exe", std::ios::binary) << bytes;
+  std::ofstream(site / "setup.exe", std::ios::binary) << bytes;
+  CatalogueServer server({"--no-ini", "--demo", site.path(), "--installer-seconds", "2"});
+  ASSERT_TRUE(server.running());
+  httplib::SSLClient client("127.0.0.1", server.port());
+  client.set_ca_cert_path(server.ca_file().c_str());
+
+  struct Case {
+    std::string path;
+    httplib::Headers headers;
+    int status;
+    std::size_t first, length;  // the file's bytes expected
+    bool paced;
+  };
+  const Case cases[] = {
+      {"/installers/setup.exe", {}, 200, 0, kSize, true},
+      {"/installers/setup.exe", {{"Range", "bytes=1000-8999"}}, 206, 1000, 8000, false},
+      {"/setup.exe", {}, 200, 0, kSize, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.headers.empty() ? "" : " (range)"));
+    Received got = Download(client, c.path, c.headers);
+    EXPECT_EQ(got.status, c.status);
+    ASSERT_TRUE(got.body == bytes.substr(c.first, c.length)) << got.body.size();
+    bool spans_parts = false;
+    for (auto [offset, size] : got.pieces)
+      spans_parts |= (c.first + offset) / kPart != (c.first + offset + size - 1) / kPart;
+    EXPECT_EQ(spans_parts, !c.paced);
+    // The twentieth part leaves 1.9 seconds after the first.
+    if (c.paced) EXPECT_GE(got.took, std::chrono::milliseconds(1800));
+  }
+  auto head = client.Head("/installers/setup.exe");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(kSize));
+  EXPECT_TRUE(head->body.empty());
+}
+
+TEST(CatalogueServerOptions, RefusesAnInstallerTimeThatIsNoCountOfSeconds) {
+  for (const char* value : {"-1", "two", "1.5", ""}) {
+    std::string command = std::string(OM_PROGRAM_DIR "/catalogue-server --no-ini --installer-seconds '") + value +
+                          "' 2>/dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << value;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,10 @@ std::string ServerUsage() {
          "  --ini FILE        product ini whose [services] keys are written (default: Orlenmark.ini beside the program)\n"
          "  --no-ini          write no ini\n"
          "  --offer-version N program version that /client/queryversion offers (default 0: none)\n"
-         "  --test-routes     also serve the test routes under /_test/ (for test runs only)\n";
+         "  --test-routes     also serve the test routes under /_test/ (for test runs only)\n"
+         "  --installer-seconds S\n"
+         "                    send each download of a file under /installers/ in equal parts over about S\n"
+         "                    seconds, as a slow line would (default 0: full speed)\n";
 }
 
 namespace {
@@ -62,6 +65,8 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, bool& hel
       options.ini_file.clear();
     } else if (arg == "--test-routes") {
       options.test_routes = true;
+    } else if (arg == "--installer-seconds") {
+      ok = value(text) && ParseNumber(text, options.installer_seconds) && options.installer_seconds >= 0;
     } else if (arg == "--offer-version") {
       ok = value(text) && ParseNumber(text, options.offered_version);
     } else {

@@ -12,6 +12,7 @@ struct ServerOptions {
   std::string ini_file;      // the product ini whose [services] the server writes; empty: none
   int offered_version = 0;   // the program version /client/queryversion offers
   bool test_routes = false;  // the "/_test/..." routes, for test runs only
+  int installer_seconds = 0; // a GET of an installer is spread over this long; 0: full speed
 };
 
 // Parses argv; false (with a message on standard error) on a bad option.

@@ -4,10 +4,13 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/log/log.h"
 #include "tools/catalogue-server/demo_catalogue.h"
@@ -19,6 +22,28 @@ namespace {
 // Large enough that a big installer costs few writes, small enough that many
 // downloads at once keep little in memory.
 constexpr std::size_t kChunk = 256 * 1024;
+
+// A paced installer is sent in parts this far apart, so a client's progress
+// moves in small, even steps.
+constexpr std::chrono::milliseconds kPartInterval{100};
+
+// When each part of a paced file leaves: part k, of `part_size` bytes, not
+// before start + k intervals. A file of fewer bytes than parts has parts of
+// one byte, and is sent sooner.
+struct PartSchedule {
+  std::size_t part_size = 1;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+  PartSchedule(std::size_t length, int seconds) {
+    std::size_t parts = std::max<std::size_t>(1, static_cast<std::size_t>(seconds) * 1000 / kPartInterval.count());
+    part_size = std::max<std::size_t>(1, (length + parts - 1) / parts);
+  }
+  // Waits for the part that holds byte `offset`; the bytes left in it.
+  std::size_t WaitForPartOf(std::size_t offset) const {
+    std::this_thread::sleep_until(start + (offset / part_size) * kPartInterval);
+    return part_size - offset % part_size;
+  }
+};
 
 std::string ContentType(const std::string& path) {
   static const std::map<std::string, std::string> kTypes = {
@@ -72,7 +97,8 @@ std::set<std::string> ProgramPagePaths(const std::string& root) {
 
 // Files are streamed from disk in chunks as the client takes them, never read
 // whole first: a large installer starts at once and costs no more memory than
-// a small one, and HEAD answers the length without reading anything.
+// a small one, and HEAD answers the length without reading anything. With
+// --installer-seconds the demo installers arrive slowly enough to watch.
 void RegisterStaticRoutes(httplib::Server& server, ServerContext& context) {
   std::string root = context.options.demo_dir;
   struct stat st;
@@ -82,7 +108,9 @@ void RegisterStaticRoutes(httplib::Server& server, ServerContext& context) {
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   std::set<std::string> program_pages = ProgramPagePaths(root);
-  server.Get(R"(/.*)", [root, program_pages](const httplib::Request& request, httplib::Response& response) {
+  const int installer_seconds = context.options.installer_seconds;
+  server.Get(R"(/.*)", [root, program_pages, installer_seconds](const httplib::Request& request,
+                                                                httplib::Response& response) {
     std::string path = program_pages.count(request.path) ? root + "/quellora/soft.html" : FileOfRequest(root, request.path);
     int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat file;
@@ -93,9 +121,16 @@ void RegisterStaticRoutes(httplib::Server& server, ServerContext& context) {
       return;
     }
     auto descriptor = std::make_shared<int>(fd);
+    // A whole installer only: a range is sent as before, and a HEAD sends
+    // nothing.
+    std::shared_ptr<PartSchedule> schedule;
+    if (installer_seconds > 0 && request.method == "GET" && request.ranges.empty() &&
+        request.path.rfind("/installers/", 0) == 0)
+      schedule = std::make_shared<PartSchedule>(static_cast<std::size_t>(file.st_size), installer_seconds);
     response.set_content_provider(
         static_cast<std::size_t>(file.st_size), ContentType(path),
-        [descriptor](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        [descriptor, schedule](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          if (schedule) length = std::min(length, schedule->WaitForPartOf(offset));
           std::string buffer(std::min(length, kChunk), '\0');
           ssize_t got = ::pread(*descriptor, buffer.data(), buffer.size(), static_cast<off_t>(offset));
           if (got <= 0) return false;
