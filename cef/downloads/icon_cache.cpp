@@ -12,6 +12,7 @@
 #include "platform/log/log.h"
 #include "platform/os/fileapi.h"
 #include "platform/os/shell_folders.h"
+#include "platform/os/processes.h"
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
 #include "platform/ui/core/global_manager.h"
@@ -19,10 +20,12 @@
 // One picture to fetch: the bytes go to a sibling file of the target, which
 // replaces the target only when the transfer succeeded, so a failed request
 // never leaves an error page or a truncated picture under the cached name.
+// The sibling carries the process id: two processes of the program on one
+// folder (a second start beside the first) may fetch one picture at once.
 class CDownIconTask : public CFileDownloadSink {
  public:
   CDownIconTask(std::u16string url, std::u16string target, int wparam, int lparam, HWND window)
-      : CFileDownloadSink(target + u".download"),
+      : CFileDownloadSink(target + u"." + os::Utf8ToUtf16(std::to_string(GetCurrentProcessId())) + u".download"),
         url(std::move(url)),
         target(std::move(target)),
         wparam(wparam),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "cef/common/window_messages.h"
@@ -107,7 +109,7 @@ TEST_F(IconCacheTest, StopCancelsASlowDownloadAndARequestStartsTheWorkerAgain) {
   // 100 bytes every 200 ms would take minutes; the transfer is cancelled
   // (its partial file removed), not left running behind an abandoned thread.
   cache_->DownloadIcon(WUrl("/_test/drip?size=100000&chunk=100&ms=200"), 11, 3, window_.hwnd());
-  std::string partial = Host(u"C:\\cache\\icons") + "/11.png.download";
+  std::string partial = Host(u"C:\\cache\\icons") + "/11.png." + std::to_string(::getpid()) + ".download";
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(partial); }));
   EXPECT_EQ(cache_->Stop(), 1);
   EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(partial); }));
