@@ -5,12 +5,15 @@
 // card installs the program, which then is in the uninstall pane; its
 // uninstall and the clean of its leftovers remove nothing else; an ignored
 // update leaves the upgrade badge, also at the next start; typing in the
-// search box shows the matches, and a match opens its page.
+// search box shows the matches, and a match opens its page, and the
+// drop-down installs a match; closed to the tray, a second start brings the
+// window back.
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "tests/e2e/desktop_tray.h"
 #include "tests/e2e/user_road.h"
 
 namespace {
@@ -114,6 +117,33 @@ TEST_F(UserRoad, TypingInTheSearchBoxShowsTheMatchesAndAMatchOpensItsPage) {
   EXPECT_TRUE(WaitUntil(page_visited, kPatience)) << "the match did not open its page";
 }
 
+// The drop-down's own install button (shown while the pointer is on the
+// row) opens the program's page, which installs it.
+TEST_F(UserRoad, TheSearchDropDownsInstallButtonInstallsTheMatch) {
+  StartAndSeeHome();
+  screen_.Click(kSearchBox.x, kSearchBox.y);
+  MainWindowOnScreen::Type("pdf");
+  ASSERT_TRUE(WaitUntil([&] {
+    return screen_.CountColour(kFirstSearchRowIcon.x, kFirstSearchRowIcon.y, 25, 25, kPdfRed, 30) > 100;
+  }, kPatience)) << "no drop-down with 快读PDF";
+  auto install_button_pixels = [&] {
+    return screen_.CountColour(kFirstSearchRowInstall.x - 28, kFirstSearchRowInstall.y - 10, 56, 20, kButtonBlue, 30);
+  };
+  EXPECT_LT(install_button_pixels(), 20) << "the install button shows before the pointer is on the row";
+  screen_.MovePointer(kFirstSearchRow.x, kFirstSearchRow.y);
+  ASSERT_TRUE(WaitUntil([&] { return install_button_pixels() > 60; }, kPatience)) << "no install button on the row";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-search-install.png");
+  screen_.Click(kFirstSearchRowInstall.x, kFirstSearchRowInstall.y);
+  ASSERT_TRUE(run_->WaitForLog("安装程序成功：softid:1006")) << run_->Log() << run_->Errors();
+  EXPECT_TRUE(KeyExists(u"QuickPDF"));
+  EXPECT_TRUE(std::filesystem::exists(world_.file("prefix") + "/Program Files/Quick PDF Reader/quickpdf.exe"));
+  bool page_asked_to_install = false;
+  for (const std::string& record : server_.RecordLines())
+    if (record.find("/quellora/1006.html") != std::string::npos && record.find("install") != std::string::npos)
+      page_asked_to_install = true;
+  EXPECT_TRUE(page_asked_to_install) << "the program's page was not opened to install";
+}
+
 // An out-of-date program: Harbor Player 11.8.1 registered, 12.0.0 in the
 // catalogue.
 TEST_F(UserRoad, IgnoringAnUpdateDropsTheBadgeAndARestartKeepsIt) {
@@ -177,19 +207,23 @@ TEST_F(UserRoad, ASecondStartWithALinkDownloadsThroughTheEngineDialog) {
   EndEngine();
 }
 
-// Closed to the tray (this display has none: minimised), handed a second
-// start, ended from the tray menu; the next start has the finished download
-// in its list again. (Without a window manager the minimised state is not to
-// be seen from outside; the log says what the window did.)
+// Closed to the desktop's tray, brought back by a second start, ended from
+// the tray menu; the next start has the finished download in its list again.
 TEST_F(UserRoad, ClosedToTheTrayAndEndedFromItsMenuTheNextStartHasTheDownloadListAgain) {
+  e2e::DesktopTray tray;
+  ASSERT_TRUE(tray.running());
   answers_ = "optTray+chkPrompt|16";
   StartAndSeeHome();
   InstallFromCard(*run_, CardButton(0, 2), "1003");
   screen_.Click(kCloseButton.x, kCloseButton.y);
-  ASSERT_TRUE(run_->WaitForLog("main window: no tray; minimised instead")) << run_->Log();
+  ASSERT_TRUE(run_->WaitForLog("main window: hidden to the tray")) << run_->Log();
+  EXPECT_TRUE(WaitUntil([&] { return !screen_.Find(); }, kPatience)) << "the window is still on the screen";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-in-tray.png");
   e2e::ProgramRun second(world_, {}, std::nullopt, Environment());
   EXPECT_EQ(second.Wait(), 0) << second.Errors();
   EXPECT_TRUE(run_->WaitForLog("main window: UM_OPEN_PAGE 0 0")) << run_->Log();
+  EXPECT_TRUE(WaitUntil([&] { return ButtonPixels(CardButton(0, 2), kButtonGrey) > 120; }, kPatience))
+      << "the window did not come back with its page";
   MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-restored.png");
   // The tray menu's 退出 (answered 16).
   PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 2026 /* tray notice */, 108, 0x0204 /* right press */);

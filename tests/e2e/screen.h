@@ -101,6 +101,12 @@ class MainWindowOnScreen {
     std::system(("xdotool mousemove " + at + " click 1").c_str());
   }
 
+  // The pointer moved to a point of the content area, without a click.
+  void MovePointer(int x, int y) {
+    Find();
+    std::system(("xdotool mousemove " + std::to_string(left_ + x) + " " + std::to_string(top_ + y)).c_str());
+  }
+
   // Types text into whatever has the keyboard focus.
   static void Type(const std::string& text) {
     std::system(("xdotool type --delay 60 '" + text + "'").c_str());

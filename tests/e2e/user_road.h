@@ -57,6 +57,7 @@ constexpr Rgb kDarkText{40, 40, 40};
 constexpr Point kSearchBox{235, 26};           // inside the title bar's search box
 constexpr Point kFirstSearchRow{300, 112};     // the drop-down's first match, below the box
 constexpr Point kFirstSearchRowIcon{245, 100};  // top left of its 25 x 25 icon area
+constexpr Point kFirstSearchRowInstall{462, 112};  // its 安装 button (56 x 20), shown while the pointer is on the row
 constexpr Rgb kPdfRed{229, 71, 52};             // 快读PDF's icon
 
 class UserRoad : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "platform/ui/control/rich_edit.h"
 #include "platform/ui/core/dpi_manager.h"
 #include "platform/ui/gtk/cairo_render.h"
+#include "platform/ui/gtk/icon_picture.h"
 #include "platform/ui/gtk/image_cache.h"
 #include "platform/ui/gtk/key_codes.h"
 #include "platform/ui/gtk/native_editor.h"
@@ -34,25 +35,6 @@ std::map<HWND, GtkBackend*>& Backends() {
 }
 
 LPARAM PackPoint(int x, int y) { return MAKELPARAM(x, y); }
-
-// An icon's picture at its size; null (logged) when it does not decode.
-GdkPixbuf* DecodeIcon(const HICON__& icon) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  gdk_pixbuf_loader_set_size(loader, icon.width, icon.height);
-  GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon.bytes.data()), icon.bytes.size(),
-                                    &error) &&
-            gdk_pixbuf_loader_close(loader, &error);
-  GdkPixbuf* picture = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (picture) g_object_ref(picture);
-  if (!ok) {
-    logkit::Warn("window icon: the picture does not decode: {}", error ? error->message : "");
-    g_clear_error(&error);
-    gdk_pixbuf_loader_close(loader, nullptr);
-  }
-  g_object_unref(loader);
-  return picture;
-}
 
 class GtkBackend : public ui::WindowBackend {
  public:

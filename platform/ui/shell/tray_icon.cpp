@@ -6,11 +6,14 @@
 
 #include "platform/log/log.h"
 #include "platform/os/text.h"
+#include "platform/ui/gtk/icon_picture.h"
 #include "platform/ui/shell/gtk_modal.h"
 #include "platform/ui/shell/win_shell.h"
 #include "platform/ui/window/win_api.h"
 
 namespace {
+
+constexpr const char* kGenericIcon = "application-x-executable";
 
 struct TrayIcon {
   GtkStatusIcon* icon = nullptr;
@@ -46,6 +49,17 @@ gboolean OnPress(GtkStatusIcon*, GdkEventButton* event, TrayIcon* tray) {
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void Apply(TrayIcon* tray, const NOTIFYICONDATAW* data) {
   if (data->uFlags & NIF_MESSAGE) tray->message = data->uCallbackMessage;
+  // The program's picture; a generic one where it gave none or it does not
+  // decode, so that the icon is still there to be clicked.
+  if (data->uFlags & NIF_ICON) {
+    GdkPixbuf* picture = data->hIcon ? uigtk::DecodeIcon(*data->hIcon) : nullptr;
+    if (picture) {
+      gtk_status_icon_set_from_pixbuf(tray->icon, picture);
+      g_object_unref(picture);
+    } else {
+      gtk_status_icon_set_from_icon_name(tray->icon, kGenericIcon);
+    }
+  }
   if (data->uFlags & NIF_TIP) gtk_status_icon_set_tooltip_text(tray->icon, os::Utf16ToUtf8(data->szTip).c_str());
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
@@ -68,8 +82,7 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
         logkit::Warn("tray icon {}: the desktop has no tray; not shown", data->uID);
         return FALSE;
       }
-      auto* tray = new TrayIcon{gtk_status_icon_new_from_icon_name("application-x-executable"), data->hWnd,
-                                data->uID, 0};
+      auto* tray = new TrayIcon{gtk_status_icon_new_from_icon_name(kGenericIcon), data->hWnd, data->uID, 0};
       g_signal_connect(tray->icon, "button-press-event", G_CALLBACK(OnPress), tray);
       Apply(tray, data);
       gtk_status_icon_set_visible(tray->icon, TRUE);

@@ -3,14 +3,18 @@
 #include <gtk/gtk.h>
 
 #include <fstream>
+#include <memory>
 
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
 #include "platform/ui/shell/dialog_answers.h"
 #include "platform/ui/shell/win_shell.h"
+#include "platform/ui/window/icon.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
 #include "tests/support/temp_dir.h"
+// Last: Xlib's macros clash with the headers above.
+#include "tests/platform/ui/gtk/embedding_tray.h"
 
 namespace {
 
@@ -130,6 +134,65 @@ TEST_F(DisplayServices, TrayIconNeedsATrayOnTheDesktop) {
   // Xvfb runs no tray: adding fails (and is logged), there is nothing to delete.
   EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));
   EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &data));
+}
+
+// A 16 x 16 picture of one colour, as LoadImageW gives an icon (PNG bytes).
+HICON__ PlainIcon(guint32 rgba) {
+  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+  gdk_pixbuf_fill(picture, rgba);
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(picture, &bytes, &size, "png", nullptr, nullptr);
+  HICON__ icon{std::string(bytes, size), 16, 16};
+  g_free(bytes);
+  g_object_unref(picture);
+  return icon;
+}
+
+// Pixels of a picture near one 0xRRGGBB colour.
+int CountNear(GdkPixbuf* picture, uint32_t colour) {
+  if (!picture) return 0;
+  int count = 0, channels = gdk_pixbuf_get_n_channels(picture), stride = gdk_pixbuf_get_rowstride(picture);
+  const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+  for (int y = 0; y < gdk_pixbuf_get_height(picture); ++y)
+    for (int x = 0; x < gdk_pixbuf_get_width(picture); ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      if (gtktest::Near((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2], colour, 30)) ++count;
+    }
+  return count;
+}
+
+// On a desktop with a tray the icon is there, with the program's picture,
+// and changes with it.
+TEST_F(DisplayServices, TrayIconShowsTheProgramsPictureInTheDesktopsTray) {
+  uitest::RunOnUi([] {
+    HICON__ red = PlainIcon(0xe0302aff), blue = PlainIcon(0x2e8deeff);
+    NOTIFYICONDATAW data;
+    auto tray_holder = std::make_unique<gtktest::EmbeddingTray>();
+    gtktest::EmbeddingTray& tray = *tray_holder;
+    ASSERT_TRUE(tray.owned());
+    data.uID = 108;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = 2026;
+    data.hIcon = &red;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+    EXPECT_TRUE(uitest::Pump([&] { return tray.docked(); })) << "the icon never asked the tray to dock";
+    auto shows = [&](uint32_t colour) {
+      return uitest::Pump([&] {
+        GdkPixbuf* pixels = tray.Pixels();
+        int near = CountNear(pixels, colour);
+        if (pixels) g_object_unref(pixels);
+        return near > 150;
+      });
+    };
+    EXPECT_TRUE(shows(0xe0302a)) << "the tray does not show the program's picture";
+    data.uFlags = NIF_ICON;
+    data.hIcon = &blue;
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    EXPECT_TRUE(shows(0x2e8dee)) << "the tray kept the old picture";
+    tray_holder.reset();  // as a panel that quits: the icon stays the program's to delete
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+  });
 }
 
 }  // namespace
