@@ -31,8 +31,9 @@ TEST_F(UserRoad, ASecondStartWithATorrentFileDownloadsItsContentThroughTheEngine
   ASSERT_NE(content.size() % 16384, 0u);
   const std::string downloads = world_.file("prefix") + "/Users/" + UserName() + "/Downloads";
   std::filesystem::create_directories(downloads);
+  const std::string web_seed = server_.base_url() + "/carousel/shots/editor_main.png";
   std::ofstream(downloads + "/编辑器截图.torrent", std::ios::binary)
-      << testsupport::OneFileTorrent("编辑器截图.png", content, server_.base_url() + "/carousel/shots/editor_main.png");
+      << testsupport::OneFileTorrent("编辑器截图.png", content, web_seed);
 
   StartAndSeeHome();
   e2e::ProgramRun second(world_, {"C:\\Users\\" + UserName() + "\\Downloads\\编辑器截图.torrent"}, std::nullopt,
@@ -54,8 +55,8 @@ TEST_F(UserRoad, ASecondStartWithATorrentFileDownloadsItsContentThroughTheEngine
   // 立即下载: the engine takes the torrent, its web seed gives the pieces,
   // and its notice has the window show the file.
   ClickInWindow(dialog, kDownloadNow);
-  EXPECT_TRUE(WaitUntilShownInFileManager("编辑器截图.png")) << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log")
-                                                             << run_->Log();
+  EXPECT_TRUE(WaitUntilShownInFileManager("编辑器截图.png"))
+      << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log") << run_->Log();
   std::string file = DownloadFolder() + "/编辑器截图.png";
   ASSERT_TRUE(std::filesystem::exists(file)) << "the engine wrote no file";
   EXPECT_TRUE(e2e::ReadAll(file) == content) << "the downloaded bytes differ from the served file";

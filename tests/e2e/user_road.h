@@ -176,8 +176,8 @@ class UserRoad : public ::testing::Test {
   // Waits until the file manager stand-in was asked to show `name`, which
   // is how the engine's completion notice reaching the window shows.
   bool WaitUntilShownInFileManager(const std::string& name) {
-    return WaitUntil([&] { return e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log").find(name) != std::string::npos; },
-                     kPatience);
+    std::string log = world_.stand_ins() + "/explorer.exe.log";
+    return WaitUntil([&] { return e2e::ReadAll(log).find(name) != std::string::npos; }, kPatience);
   }
 
   static std::string UserName() {
