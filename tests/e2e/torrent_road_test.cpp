@@ -55,6 +55,7 @@ TEST_F(UserRoad, ASecondStartWithATorrentFileDownloadsItsContentThroughTheEngine
   // 立即下载: the engine takes the torrent, its web seed gives the pieces,
   // and its notice has the window show the file.
   ClickInWindow(dialog, kDownloadNow);
+  EXPECT_TRUE(WaitUntil([&] { return ShownAddDownloadDialog().empty(); }, kPatience)) << "the dialog stayed open";
   EXPECT_TRUE(WaitUntilShownInFileManager("编辑器截图.png"))
       << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log") << run_->Log();
   std::string file = DownloadFolder() + "/编辑器截图.png";

@@ -150,15 +150,18 @@ class UserRoad : public ::testing::Test {
     std::filesystem::create_symlink(OM_PROGRAM_DIR "/lbrDownLoad.exe", world_.program() + "/lbrDownLoad.exe");
   }
 
+  // The add-download dialog on the display (its X window id); empty while
+  // none is shown.
+  static std::string ShownAddDownloadDialog() {
+    std::string dialog = e2e::CommandOutput("xdotool search --onlyvisible --name '^DownloadTask$' 2>/dev/null | head -1");
+    dialog.erase(dialog.find_last_not_of("\n") + 1);
+    return dialog;
+  }
   // The add-download dialog that a second start had the running window
-  // open (its X window id), once it is shown; empty when none came.
+  // open, once it is shown; empty when none came.
   std::string WaitForAddDownloadDialog() {
     std::string dialog;
-    WaitUntil([&] {
-      dialog = e2e::CommandOutput("xdotool search --onlyvisible --name '^DownloadTask$' 2>/dev/null | head -1");
-      return !dialog.empty();
-    }, kPatience);
-    if (!dialog.empty()) dialog.erase(dialog.find_last_not_of("\n") + 1);
+    WaitUntil([&] { return !(dialog = ShownAddDownloadDialog()).empty(); }, kPatience);
     return dialog;
   }
 
