@@ -32,6 +32,13 @@ bool InsideFolder(const std::u16string& path, std::u16string folder) {
   return rest.find(u"\\..\\") == std::u16string::npos;
 }
 
+// A complete download, or a torrent whose pieces are all in and which now
+// seeds (the engine reports it active until its seeding ends).
+bool Finished(const Json::Value& status) {
+  std::string state = JsoncppString(status, "status");
+  return state == "complete" || (state == "active" && JsoncppString(status, "seeder") == "true");
+}
+
 // The first file of the engine's status that has a path, as a Windows path.
 std::u16string WrittenFile(const Json::Value& status) {
   for (const Json::Value& file : status["files"]) {
@@ -77,7 +84,7 @@ aria2::NoticeOutcome CAria2TaskMgr::HandleNotice(std::u16string_view notice) {
   Json::Value params(Json::arrayValue);
   params.append(gid);
   Json::Value keys(Json::arrayValue);
-  for (const char* key : {"status", "files", "followedBy"}) keys.append(key);
+  for (const char* key : {"status", "seeder", "files", "followedBy"}) keys.append(key);
   params.append(keys);
   Json::Value reply;
   if (!aria2::Aria2Call("aria2.tellStatus", params, "notice", reply) || !reply["result"].isObject()) {
@@ -85,7 +92,7 @@ aria2::NoticeOutcome CAria2TaskMgr::HandleNotice(std::u16string_view notice) {
     return NoticeOutcome::kNotComplete;
   }
   const Json::Value& status = reply["result"];
-  if (JsoncppString(status, "status") != "complete") {
+  if (!Finished(status)) {
     logkit::Warn("download engine: task {} is {}, not complete", gid, JsoncppString(status, "status"));
     return NoticeOutcome::kNotComplete;
   }

@@ -65,8 +65,13 @@ std::u16string EngineCommandLine(const std::string& config_host_path) {
                                            u"--rpc-listen-port=" + os::Utf8ToUtf16(std::to_string(RpcPort())),
                                            u"--conf-path=" + os::Utf8ToUtf16(config_host_path)};
   // A finished download starts the program with "<gid> <file count> <path>".
-  if (std::optional<std::string> program = os::HostPath(os::ProgramFilePath()))
+  // A torrent's download goes on seeding once its pieces are in, and its
+  // plain completion hook waits for the end of that (at no peer: never), so
+  // the torrent hook announces it when its pieces are in.
+  if (std::optional<std::string> program = os::HostPath(os::ProgramFilePath())) {
     arguments.push_back(u"--on-download-complete=" + os::Utf8ToUtf16(*program));
+    arguments.push_back(u"--on-bt-download-complete=" + os::Utf8ToUtf16(*program));
+  }
   // The engine trusts what the program's own transfers trust.
   std::string ca = CaFileHostPath(CServerApi::Get().Services().ca_file);
   if (!ca.empty()) arguments.push_back(u"--ca-certificate=" + os::Utf8ToUtf16(ca));

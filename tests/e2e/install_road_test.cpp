@@ -185,28 +185,21 @@ TEST_F(UserRoad, IgnoringAnUpdateDropsTheBadgeAndARestartKeepsIt) {
 // A second start with a download link: the running window's add-download
 // dialog, the download engine's transfer, its completion notice.
 TEST_F(UserRoad, ASecondStartWithALinkDownloadsThroughTheEngineDialog) {
-  std::filesystem::create_symlink(OM_PROGRAM_DIR "/lbrDownLoad.exe", world_.program() + "/lbrDownLoad.exe");
+  AddEngine();
   StartAndSeeHome();
   std::string link = server_.base_url() + "/quellora/softicon48/1001.png";
   e2e::ProgramRun second(world_, {link}, std::nullopt, Environment());
   EXPECT_EQ(second.Wait(), 0) << second.Errors();
   // The dialog of the running window holds the link; 立即下载 hands it to
   // the engine.
-  std::string dialog;
-  ASSERT_TRUE(WaitUntil([&] {
-    dialog = e2e::CommandOutput("xdotool search --onlyvisible --name '^DownloadTask$' 2>/dev/null | head -1");
-    return !dialog.empty();
-  }, kPatience)) << "no add-download dialog";
-  dialog.erase(dialog.find_last_not_of("\n") + 1);
+  std::string dialog = WaitForAddDownloadDialog();
+  ASSERT_FALSE(dialog.empty()) << "no add-download dialog";
   MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-link-dialog.png");
-  std::system(("xdotool mousemove --window " + dialog + " " + std::to_string(kDownloadNow.x) + " " +
-               std::to_string(kDownloadNow.y) + " click 1").c_str());
-  std::string file = world_.file("prefix") + "/Users/" + UserName() + "/AppData/Local/ravuzuz/download/1001.png";
+  ClickInWindow(dialog, kDownloadNow);
+  std::string file = DownloadFolder() + "/1001.png";
   // The engine's completion notice reached the window through a start of
   // the program, which shows the file in the file manager.
-  EXPECT_TRUE(WaitUntil([&] {
-    return e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log").find("1001.png") != std::string::npos;
-  }, kPatience)) << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log");
+  EXPECT_TRUE(WaitUntilShownInFileManager("1001.png")) << e2e::ReadAll(world_.stand_ins() + "/explorer.exe.log");
   // The engine's whole file (it makes the file before its bytes arrive).
   ASSERT_TRUE(std::filesystem::exists(file)) << "the engine wrote no file";
   EXPECT_EQ(std::filesystem::file_size(file), std::filesystem::file_size(OM_SOURCE_DIR "/demo/quellora/softicon48/1001.png"));

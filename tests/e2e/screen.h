@@ -29,6 +29,38 @@ struct Rgb {
   int r, g, b;
 };
 
+// Where an X window is on the screen and its size.
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+inline WindowPlace PlaceOfWindow(const std::string& id) {
+  std::istringstream shell(CommandOutput("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+  WindowPlace place;
+  for (std::string line; std::getline(shell, line);) {
+    if (line.rfind("X=", 0) == 0) place.x = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) place.y = std::atoi(line.c_str() + 2);
+    if (line.rfind("WIDTH=", 0) == 0) place.width = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) place.height = std::atoi(line.c_str() + 7);
+  }
+  return place;
+}
+
+// Pixels of a rectangle of the screen that are within `tolerance` of
+// `colour` in each channel.
+inline int CountColourOnScreen(int x, int y, int w, int h, Rgb colour, int tolerance) {
+  std::string raw = CommandOutput("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                  std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
+  int count = 0;
+  for (std::size_t i = 0; i + 2 < raw.size(); i += 3) {
+    int r = static_cast<unsigned char>(raw[i]), g = static_cast<unsigned char>(raw[i + 1]),
+        b = static_cast<unsigned char>(raw[i + 2]);
+    if (std::abs(r - colour.r) <= tolerance && std::abs(g - colour.g) <= tolerance &&
+        std::abs(b - colour.b) <= tolerance)
+      ++count;
+  }
+  return count;
+}
+
 // The main window's content area (its layout's 1100 x 720) on the screen,
 // whatever shadow border the window has around it.
 class MainWindowOnScreen {
@@ -42,18 +74,12 @@ class MainWindowOnScreen {
     std::istringstream ids(CommandOutput("xdotool search --onlyvisible --classname '^Orlenmark$' 2>/dev/null"));
     int best = 0;
     for (std::string id; std::getline(ids, id);) {
-      std::istringstream shell(CommandOutput("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
-      int x = 0, y = 0, w = 0, h = 0;
-      for (std::string line; std::getline(shell, line);) {
-        if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
-        if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
-        if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
-        if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
-      }
+      WindowPlace place = PlaceOfWindow(id);
+      int w = place.width, h = place.height;
       if (w >= kWidth && h >= kHeight && w * h > best) {
         best = w * h;
-        left_ = x + (w - kWidth) / 2;
-        top_ = y + (h - kHeight) / 2;
+        left_ = place.x + (w - kWidth) / 2;
+        top_ = place.y + (h - kHeight) / 2;
       }
     }
     return best > 0;
@@ -64,18 +90,7 @@ class MainWindowOnScreen {
   // The window is looked for afresh: it moves after its first showing.
   int CountColour(int x, int y, int w, int h, Rgb colour, int tolerance = 12) {
     if (!Find()) return 0;
-    std::string raw = CommandOutput("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                    std::to_string(left_ + x) + "+" + std::to_string(top_ + y) +
-                                    " -depth 8 rgb:- 2>/dev/null");
-    int count = 0;
-    for (std::size_t i = 0; i + 2 < raw.size(); i += 3) {
-      int r = static_cast<unsigned char>(raw[i]), g = static_cast<unsigned char>(raw[i + 1]),
-          b = static_cast<unsigned char>(raw[i + 2]);
-      if (std::abs(r - colour.r) <= tolerance && std::abs(g - colour.g) <= tolerance &&
-          std::abs(b - colour.b) <= tolerance)
-        ++count;
-    }
-    return count;
+    return CountColourOnScreen(left_ + x, top_ + y, w, h, colour, tolerance);
   }
 
   // A left click at a point of the content area, the pointer moved there

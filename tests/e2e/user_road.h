@@ -48,8 +48,8 @@ constexpr Point kUpgradeTab{85, 269};
 constexpr Point kUpgradeBadge{123, 261};          // the red count on the upgrade tab
 constexpr Point kIgnoreOnceOfFirstUpdate{916, 353};  // 忽略本次 of the upgrade page's first row
 constexpr Rgb kBadgeRed{0xff, 0x4d, 0x4f};
-constexpr Point kDownloadNow{428, 318};
-constexpr Point kCloseButton{1072, 26};  // 立即下载 in the add-download dialog
+constexpr Point kDownloadNow{428, 318};  // 立即下载 in the add-download dialog
+constexpr Point kCloseButton{1072, 26};
 constexpr Point kRescan{585, 26};  // the uninstall pane's 重新扫描 in the title bar
 constexpr Point kSearchHint{215, 14};  // top left of the search box's hot word
 constexpr Point kFirstUninstallButton{1034, 203};  // 一键卸载 of the pane's first row
@@ -143,6 +143,44 @@ class UserRoad : public ::testing::Test {
     std::istringstream lines(pids);
     for (std::string pid; std::getline(lines, pid);)
       if (!pid.empty()) ::kill(std::stoi(pid), SIGKILL);
+  }
+
+  // The download engine, in the program folder where the program starts it.
+  void AddEngine() const {
+    std::filesystem::create_symlink(OM_PROGRAM_DIR "/lbrDownLoad.exe", world_.program() + "/lbrDownLoad.exe");
+  }
+
+  // The add-download dialog on the display (its X window id); empty while
+  // none is shown.
+  static std::string ShownAddDownloadDialog() {
+    std::string dialog = e2e::CommandOutput("xdotool search --onlyvisible --name '^DownloadTask$' 2>/dev/null | head -1");
+    dialog.erase(dialog.find_last_not_of("\n") + 1);
+    return dialog;
+  }
+  // The add-download dialog that a second start had the running window
+  // open, once it is shown; empty when none came.
+  std::string WaitForAddDownloadDialog() {
+    std::string dialog;
+    WaitUntil([&] { return !(dialog = ShownAddDownloadDialog()).empty(); }, kPatience);
+    return dialog;
+  }
+
+  // A left click at a point of the window `id` (relative to its top left).
+  static void ClickInWindow(const std::string& id, Point at) {
+    std::system(("xdotool mousemove --window " + id + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                 " click 1").c_str());
+  }
+
+  // Where the engine's downloads go: the user's download folder (host path).
+  std::string DownloadFolder() const {
+    return world_.file("prefix") + "/Users/" + UserName() + "/AppData/Local/ravuzuz/download";
+  }
+
+  // Waits until the file manager stand-in was asked to show `name`, which
+  // is how the engine's completion notice reaching the window shows.
+  bool WaitUntilShownInFileManager(const std::string& name) {
+    std::string log = world_.stand_ins() + "/explorer.exe.log";
+    return WaitUntil([&] { return e2e::ReadAll(log).find(name) != std::string::npos; }, kPatience);
   }
 
   static std::string UserName() {

@@ -13,6 +13,7 @@
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
 #include "tests/cef/aria2/engine_world.h"
+#include "tests/support/torrent_file.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -42,6 +43,27 @@ TEST(EngineClient, LinkAddedWithoutEngineStartsItAndIsDownloaded) {
   EXPECT_EQ(engine.HandleNotice(os::Utf8ToUtf16(notices[0])), NoticeOutcome::kIgnored);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !ReadText(world.OpenedFile()).empty(); }));
   EXPECT_EQ(ReadText(world.OpenedFile()), "/select, C:\\downloads\\tool.zip\n");
+}
+
+// The engine goes on seeding a finished torrent (here for good: no peer ever
+// comes); its notice comes as the pieces are in, and the file is shown then.
+TEST(EngineClient, TorrentFromItsWebSeedIsAnnouncedOnceItsPiecesAreIn) {
+  enginetest::EngineWorld world;
+  std::string bytes;
+  for (std::size_t i = 0; i < 5 * 16384 + 1234; ++i) bytes += static_cast<char>((i * 13) % 256);
+  world.AddFile("payload.bin", bytes);
+  world.Serve();
+  std::ofstream(world.HostDownloads() + "/payload.torrent", std::ios::binary)
+      << testsupport::OneFileTorrent("payload.bin", bytes, world.Url("/files/payload.bin"));
+
+  CAria2TaskMgr& engine = CAria2TaskMgr::GetInstance();
+  ASSERT_TRUE(engine.AddLink(u"C:\\downloads\\payload.torrent", world.Downloads()));
+  std::vector<std::string> notices = world.WaitForNotices(1);
+  ASSERT_EQ(notices.size(), 1u) << "no notice while the engine seeds";
+  EXPECT_EQ(ReadText(world.HostDownloads() + "/payload.bin"), bytes);
+  EXPECT_EQ(engine.HandleNotice(os::Utf8ToUtf16(notices[0])), NoticeOutcome::kNotInstalled);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !ReadText(world.OpenedFile()).empty(); }));
+  EXPECT_EQ(ReadText(world.OpenedFile()), "/select, C:\\downloads\\payload.bin\n");
 }
 
 TEST(EngineClient, ThreeLinksAtOnceAllArriveThroughOneEngine) {

@@ -108,6 +108,11 @@ TEST(EngineNotice, OnlyACompleteTasksOwnFileInsideItsFolderIsUsed) {
   std::string inside = world.HostDownloads() + "/ok.exe";
   std::vector<Case> cases = {
       {"not complete", R"({"status":"error","files":[{"path":")" + inside + "\"}]}", NoticeOutcome::kNotComplete, true},
+      {"a torrent still downloading", R"({"status":"active","seeder":"false","files":[{"path":")" + inside + "\"}]}",
+       NoticeOutcome::kNotComplete, true},
+      {"a torrent seeding, its pieces in",
+       R"({"status":"active","seeder":"true","files":[{"path":")" + inside + "\"}]}", NoticeOutcome::kNotInstalled,
+       false},
       {"outside the folder", R"({"status":"complete","files":[{"path":"/etc/passwd.exe"}]})",
        NoticeOutcome::kOutsideFolder, false},
       {"climbing out", R"({"status":"complete","files":[{"path":")" + world.HostDownloads() + "/../x.exe\"}]}",

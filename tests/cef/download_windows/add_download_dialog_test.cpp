@@ -1,8 +1,6 @@
 // The add-download dialog on the GTK window system: when it opens, its two
 // pages and pickers, its messages, and what it hands to the real download
 // engine (aria2 fetching from the local catalogue server).
-#include <openssl/sha.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +22,7 @@
 #include "tests/cef/download_windows/download_windows_fixture.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
 #include "tests/support/script_files.h"
+#include "tests/support/torrent_file.h"
 #include "tests/support/wait_until.h"
 
 namespace dlwintest {
@@ -54,20 +53,6 @@ std::vector<std::u16string> MessageBoxes() {
 
 std::u16string Thunder(const std::string& link) {
   return u"thunder://" + os::Utf8ToUtf16(Base64EncodeText("AA" + link + "ZZ"));
-}
-
-// A one-file torrent for `bytes`, without trackers.
-std::string Torrent(const std::string& name, const std::string& bytes) {
-  const int piece = 16384;
-  std::string pieces;
-  for (std::size_t at = 0; at < bytes.size(); at += piece) {
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    std::string part = bytes.substr(at, piece);
-    SHA1(reinterpret_cast<const unsigned char*>(part.data()), part.size(), digest);
-    pieces.append(reinterpret_cast<const char*>(digest), SHA_DIGEST_LENGTH);
-  }
-  return "d4:infod6:lengthi" + std::to_string(bytes.size()) + "e4:name" + std::to_string(name.size()) + ":" + name +
-         "12:piece lengthi" + std::to_string(piece) + "e6:pieces" + std::to_string(pieces.size()) + ":" + pieces + "ee";
 }
 
 class AddDownloadDialog : public DownloadWindowsTest {
@@ -125,7 +110,7 @@ TEST_F(AddDownloadDialog, OpensForALinkOrATorrentPathOnceAndBlocksTheMainWindow)
 
 TEST_F(AddDownloadDialog, PagesPickersAndTheMessagesForMissingEntries) {
   std::string torrent = world_->HostDownloads() + "/small.torrent";
-  std::ofstream(torrent) << Torrent("small.bin", "bytes");
+  std::ofstream(torrent) << testsupport::OneFileTorrent("small.bin", "bytes");
   fs::create_directories(world_->HostDownloads() + "/chosen");
   Answer("C:\\downloads\\chosen|cancel|C:\\downloads\\small.torrent|cancel|IDOK|IDOK");
   RunWithOwner([&](OwnerWindow* owner) {
@@ -243,7 +228,8 @@ TEST_F(AddDownloadDialog, LinksTheEngineDidNotTakeStayInTheBoxAndAreNamed) {
 
 TEST_F(AddDownloadDialog, ATorrentMadeByTheTestIsAcceptedAndAnUnreadableOneIsReported) {
   std::string bytes(40000, 'x');
-  std::ofstream(world_->HostDownloads() + "/small.torrent", std::ios::binary) << Torrent("small.bin", bytes);
+  std::ofstream(world_->HostDownloads() + "/small.torrent", std::ios::binary)
+      << testsupport::OneFileTorrent("small.bin", bytes);
   Answer("IDOK|C:\\downloads\\small.torrent");
   RunWithOwner([&](OwnerWindow* owner) {
     // Chosen, then gone before OK.
