@@ -29,6 +29,22 @@ struct Rgb {
   int r, g, b;
 };
 
+// Pixels of a rectangle of the screen that are within `tolerance` of
+// `colour` in each channel.
+inline int CountScreenColour(int x, int y, int w, int h, Rgb colour, int tolerance = 12) {
+  std::string raw = CommandOutput("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                  std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
+  int count = 0;
+  for (std::size_t i = 0; i + 2 < raw.size(); i += 3) {
+    int r = static_cast<unsigned char>(raw[i]), g = static_cast<unsigned char>(raw[i + 1]),
+        b = static_cast<unsigned char>(raw[i + 2]);
+    if (std::abs(r - colour.r) <= tolerance && std::abs(g - colour.g) <= tolerance &&
+        std::abs(b - colour.b) <= tolerance)
+      ++count;
+  }
+  return count;
+}
+
 // The main window's content area (its layout's 1100 x 720) on the screen,
 // whatever shadow border the window has around it.
 class MainWindowOnScreen {
@@ -64,18 +80,7 @@ class MainWindowOnScreen {
   // The window is looked for afresh: it moves after its first showing.
   int CountColour(int x, int y, int w, int h, Rgb colour, int tolerance = 12) {
     if (!Find()) return 0;
-    std::string raw = CommandOutput("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                    std::to_string(left_ + x) + "+" + std::to_string(top_ + y) +
-                                    " -depth 8 rgb:- 2>/dev/null");
-    int count = 0;
-    for (std::size_t i = 0; i + 2 < raw.size(); i += 3) {
-      int r = static_cast<unsigned char>(raw[i]), g = static_cast<unsigned char>(raw[i + 1]),
-          b = static_cast<unsigned char>(raw[i + 2]);
-      if (std::abs(r - colour.r) <= tolerance && std::abs(g - colour.g) <= tolerance &&
-          std::abs(b - colour.b) <= tolerance)
-        ++count;
-    }
-    return count;
+    return CountScreenColour(left_ + x, top_ + y, w, h, colour, tolerance);
   }
 
   // A left click at a point of the content area, the pointer moved there
