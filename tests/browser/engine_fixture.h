@@ -175,10 +175,11 @@ inline bool CreateTestBrowser(const TestWindow& w, CefRefPtr<TestClient> client,
 }
 
 // Runs script in the main frame of a browser's view and gives its string result
-// ("error:..." when the script failed or gave no answer in time). The answer's
-// record is shared with WebKit's callback, which may still come after a
-// time-out, when this call has long returned.
-inline std::string EvaluateInView(const CefRefPtr<CefBrowser>& browser, const std::string& code) {
+// ("error:..." when the script failed or gave no answer within `timeout_ms`).
+// The answer's record is shared with WebKit's callback, which may still come
+// after a time-out, when this call has long returned.
+inline std::string EvaluateInView(const CefRefPtr<CefBrowser>& browser, const std::string& code,
+                                  int timeout_ms = 90000) {
   auto* view = WEBKIT_WEB_VIEW(reinterpret_cast<GtkWidget*>(browser->GetHost()->GetWindowHandle()));
   struct Out {
     bool done = false;
@@ -204,7 +205,7 @@ inline std::string EvaluateInView(const CefRefPtr<CefBrowser>& browser, const st
         o.done = true;
       },
       new std::shared_ptr<Out>(out));
-  if (!RunLoopUntil([&] { return out->done; })) return "error:no answer in time";
+  if (!RunLoopUntil([&] { return out->done; }, timeout_ms)) return "error:no answer in time";
   return out->text;
 }
 

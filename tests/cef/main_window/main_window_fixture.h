@@ -160,13 +160,20 @@ class MainWindow {
     form_->GetCurrentUrl(url);
     return url;
   }
-  // Waits until the browser shows `url` and has finished loading it.
+  // Waits until the browser shows `url` and has finished loading it, and the
+  // window has been told so: the browser's load reports reach the window as
+  // UI tasks, and a click made before they ran would meet a window that
+  // still thinks the previous page is loading.
   bool WaitForPage(const std::u16string& url) const {
-    return RunLoopUntil([&] {
+    bool shown = RunLoopUntil([&] {
       ui::CefControlBase* control = form_->browser_control();
       if (!control || !control->GetBrowserHandler() || !control->GetBrowserHandler()->GetBrowser()) return false;
       return Url() == url && !webkit_web_view_is_loading(View());
     });
+    if (!shown) return false;
+    bool reports_ran = false;
+    browser::PostUiTask([&reports_ran] { reports_ran = true; });
+    return RunLoopUntil([&] { return reports_ran; });
   }
   // A left click at the centre of a control, through the window's input.
   void Click(const std::u16string& name) const {
