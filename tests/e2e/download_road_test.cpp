@@ -103,16 +103,6 @@ class LongDownloadRoad : public SlowDownloadRoad {
   LongDownloadRoad() : SlowDownloadRoad(180) {}
 
   std::string ListFile() const { return world_.program() + "/data/ravuzuz/downloadlist.dat"; }
-  // The lines stand in the log in this order.
-  static testing::AssertionResult InOrder(const std::string& log, const std::vector<std::string>& lines) {
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-      at = log.find(line, at);
-      if (at == std::string::npos) return testing::AssertionFailure() << "\"" << line << "\" missing or out of order";
-      at += line.size();
-    }
-    return testing::AssertionSuccess();
-  }
 };
 
 TEST_F(LongDownloadRoad, AnExitWithADownloadRunningWarnsAndTheNextStartHasOnlyTheFinishedDownloads) {
@@ -152,7 +142,7 @@ TEST_F(LongDownloadRoad, AnExitWithADownloadRunningWarnsAndTheNextStartHasOnlyTh
   screen_.Click(kCloseButton.x, kCloseButton.y);
   ASSERT_EQ(run_->Wait(), 0) << run_->Log();
   EXPECT_EQ(e2e::ReadAll(world_.file("dialogs")), warned_no + exit_then_warning("6"));
-  EXPECT_TRUE(InOrder(run_->Log(), {"close prompt: answered exit", "close prompt: answered exit",
+  EXPECT_TRUE(e2e::InOrder(run_->Log(), {"close prompt: answered exit", "close prompt: answered exit",
                                     "删除下载任务：softid:1004", "exit: 1 running download(s) deleted", "exit: by choice",
                                     "exit: download list saved", "exit: browser manager asked to quit",
                                     "main window: destroyed", "engine: shut down"}))
