@@ -208,6 +208,7 @@ bool CefForm::UpdateDownloadRing(const std::u16string& json) {
 }
 
 void CefForm::ShowDownloadCount(int count) {
+  logkit::Info("main window: download badge {}", count);
   if (count <= 0) {
     if (download_circleprogress_) download_circleprogress_->SetVisible(false);
     if (btn_down_) btn_down_->SetVisible(true);

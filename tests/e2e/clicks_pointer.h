@@ -28,12 +28,8 @@ constexpr ClientPoint kGameTab{75, 131};
 constexpr ClientPoint kCleanTab{75, 361};
 constexpr ClientPoint kCleanButton{560, 424};  // left of its text
 
-struct Placement {
+struct Placement : WindowPlace {
   std::string id;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
 };
 
 // The X windows of a kit window class (its WM_CLASS), the widest first found.
@@ -41,18 +37,8 @@ inline std::optional<Placement> FindXWindow(const std::string& class_name, int m
   std::istringstream ids(CommandOutput("xdotool search --onlyvisible --classname '^" + class_name + "$' 2>/dev/null"));
   for (std::string id; std::getline(ids, id);) {
     Placement p;
+    static_cast<WindowPlace&>(p) = PlaceOfWindow(id);
     p.id = id;
-    std::istringstream shell(CommandOutput("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
-    for (std::string line; std::getline(shell, line);) {
-      auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = line.substr(0, eq);
-      int value = std::atoi(line.c_str() + eq + 1);
-      if (key == "X") p.x = value;
-      else if (key == "Y") p.y = value;
-      else if (key == "WIDTH") p.width = value;
-      else if (key == "HEIGHT") p.height = value;
-    }
     if (p.width >= min_width) return p;
   }
   return std::nullopt;

@@ -20,22 +20,12 @@
 namespace {
 
 using e2e::ClickMainWindow;
+using e2e::InOrder;
 using testsupport::WaitUntil;
 
 constexpr UINT kTrayNotify = 2026;
 constexpr LPARAM kLeftPress = 0x0201;
 constexpr LPARAM kRightPress = 0x0204;
-
-// The order `lines` stand in the log; false when one is missing or out of order.
-testing::AssertionResult InOrder(const std::string& log, const std::vector<std::string>& lines) {
-  size_t at = 0;
-  for (const std::string& line : lines) {
-    size_t found = log.find(line, at);
-    if (found == std::string::npos) return testing::AssertionFailure() << "\"" << line << "\" missing or out of order";
-    at = found + line.size();
-  }
-  return testing::AssertionSuccess();
-}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;

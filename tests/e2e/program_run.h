@@ -41,6 +41,18 @@ inline std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// The order `lines` stand in a log; a failure names the first one missing or
+// out of order.
+inline testing::AssertionResult InOrder(const std::string& log, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    size_t found = log.find(line, at);
+    if (found == std::string::npos) return testing::AssertionFailure() << "\"" << line << "\" missing or out of order";
+    at = found + line.size();
+  }
+  return testing::AssertionSuccess();
+}
+
 class World {
  public:
   explicit World(bool with_runtime = true) {

@@ -47,7 +47,7 @@ inline WindowPlace PlaceOfWindow(const std::string& id) {
 
 // Pixels of a rectangle of the screen that are within `tolerance` of
 // `colour` in each channel.
-inline int CountColourOnScreen(int x, int y, int w, int h, Rgb colour, int tolerance) {
+inline int CountColourOnScreen(int x, int y, int w, int h, Rgb colour, int tolerance = 12) {
   std::string raw = CommandOutput("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
                                   std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
   int count = 0;

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/registry.h"
@@ -62,6 +63,12 @@ constexpr Rgb kPdfRed{229, 71, 52};             // 快读PDF's icon
 
 class UserRoad : public ::testing::Test {
  protected:
+  UserRoad() = default;
+  // `server_options`: further options of the catalogue server, for roads
+  // that need it to behave otherwise (slow installers).
+  explicit UserRoad(std::vector<std::string> server_options)
+      : server_(ServerOptions(world_, std::move(server_options))) {}
+
   void SetUp() override {
     ASSERT_TRUE(server_.running());
     world_.AddTools();
@@ -195,8 +202,13 @@ class UserRoad : public ::testing::Test {
     return true;
   }
 
+  static std::vector<std::string> ServerOptions(const e2e::World& world, std::vector<std::string> extra = {}) {
+    extra.insert(extra.begin(), {"--ini", world.program() + "/Orlenmark.ini"});
+    return extra;
+  }
+
   e2e::World world_;
-  testsupport::CatalogueServer server_{{"--ini", world_.program() + "/Orlenmark.ini"}};
+  testsupport::CatalogueServer server_{ServerOptions(world_)};
   MainWindowOnScreen screen_;
   int engine_port_ = e2e::FreeLoopbackPort();
   std::string answers_;  // the scripted dialogs' answers of the next start
