@@ -31,7 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ReadText;
 using testsupport::RecordArgs;
-using testsupport::WaitForFile;
 using testsupport::WaitUntil;
 using testsupport::WriteScript;
 
@@ -191,7 +190,9 @@ TEST_F(StandIns, RegeditRecordsTheKeyItWasToOpen) {
   RegCloseKey(key);
   HINSTANCE result = ShellExecuteW(nullptr, u"open", u"regedit.exe", nullptr, nullptr, SW_SHOWDEFAULT);
   EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
-  ASSERT_TRUE(WaitForFile(logs_ / "regedit.exe.log"));
+  // A started program (not waited for): its line, not only its file, which
+  // the stand-in makes before it writes.
+  ASSERT_TRUE(WaitUntil([&] { return Log("regedit.exe").find('\n') != std::string::npos; }));
   EXPECT_NE(Log("regedit.exe").find("\tLastKey=HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\WOW6432Node\\\\Demo\n"),
             std::string::npos)
       << Log("regedit.exe");
