@@ -26,8 +26,14 @@ inline std::string ReadText(const std::string& host) {
   return text.str();
 }
 
+// Waits until the file is there with something in it: a writer that does
+// not write through a temporary name (a stand-in's log, a crash report) makes
+// the file before it writes, so a file that merely exists may still be empty.
 inline bool WaitForFile(const std::string& host) {
-  return WaitUntil([&] { return std::filesystem::exists(host); });
+  return WaitUntil([&] {
+    std::error_code error;
+    return std::filesystem::file_size(host, error) > 0 && !error;
+  });
 }
 
 // A script body that writes its arguments, each in brackets, to a file.
