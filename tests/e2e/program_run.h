@@ -7,10 +7,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <glob.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,6 +24,7 @@
 #include <vector>
 
 #include "platform/os/settings.h"
+#include "tests/support/free_port.h"
 #include "tests/support/own_display.h"
 #include "tests/support/temp_dir.h"
 
@@ -108,18 +106,7 @@ class World {
   testsupport::TempDir dir_;
 };
 
-// A loopback port nobody listens on now (the download engine's, for a run).
-inline int FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+using testsupport::FreeLoopbackPort;
 
 // How long a run's wait goes on before it counts as a hang. Generous: several
 // program starts, each with its engine, share a loaded two-core machine.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/wait_until.h"
 
@@ -24,6 +25,14 @@ inline std::string ReadText(const std::string& host) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The lines of a text file (none when it is missing).
+inline std::vector<std::string> ReadLines(const std::string& host) {
+  std::vector<std::string> lines;
+  std::ifstream in(host);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 // Waits until the file is there with something in it: a writer that does

@@ -1,7 +1,5 @@
 #include "tests/cef/aria2/engine_world.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "platform/os/processes.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
+#include "tests/support/free_port.h"
 #include "tests/support/wait_until.h"
 
 namespace enginetest {
@@ -28,23 +27,10 @@ void WriteScript(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  int port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
-}
-
 EngineWorld::EngineWorld() {
   os::OverrideSetting("runtime_dir", runtime_.path());
   os::OverrideSetting("program_dir", program_.path());
-  os::OverrideSetting("aria2_rpc_port", std::to_string(FreePort()));
+  os::OverrideSetting("aria2_rpc_port", std::to_string(testsupport::FreeLoopbackPort()));
   std::filesystem::create_symlink(OM_PROGRAM_DIR "/lbrDownLoad.exe", program_ / "lbrDownLoad.exe");
   // The program file as the engine's completion hook sees it: it records
   // the notice (the task id and the file count) and ends.

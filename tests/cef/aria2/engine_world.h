@@ -14,8 +14,6 @@
 
 namespace enginetest {
 
-int FreePort();
-
 class EngineWorld {
  public:
   EngineWorld();

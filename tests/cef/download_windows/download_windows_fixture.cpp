@@ -16,6 +16,7 @@
 #include "platform/ui/window/win_api.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/support/script_files.h"
 
 namespace fs = std::filesystem;
 
@@ -122,19 +123,9 @@ void DoubleClick(ui::Window* window, ui::Control* control) {
 }
 
 std::string Screenshot(HWND window, const std::string& name) {
-  std::string folder = OM_BINARY_DIR "/tests/cef/download_windows/screenshots";
-  fs::create_directories(folder);
-  std::string path = folder + "/" + name + ".png";
-  gtktest::Settle(200);
-  EXPECT_TRUE(uigtk::SaveWindowPng(window, path)) << path;
-  return path;
+  return gtktest::SaveShot(window, OM_BINARY_DIR "/tests/cef/download_windows/screenshots", name);
 }
 
-std::vector<std::string> Lines(const std::string& host_file) {
-  std::vector<std::string> lines;
-  std::ifstream in(host_file);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+std::vector<std::string> Lines(const std::string& host_file) { return testsupport::ReadLines(host_file); }
 
 }  // namespace dlwintest

@@ -22,6 +22,7 @@
 #include "platform/ui/control/rich_edit.h"
 #include "platform/ui/nim_comp/windows_manager.h"
 #include "tests/cef/aria2/engine_world.h"
+#include "tests/support/free_port.h"
 #include "tests/cef/main_window/main_window_fixture.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
 #include "tests/support/prefix.h"
@@ -204,7 +205,7 @@ TEST(MainWindowDownloadWindows, EngineCompletionComesThroughASecondStartAndUsesT
   testsupport::TempDir runtime;
   ::chmod(runtime.path().c_str(), 0700);
   os::OverrideSetting("runtime_dir", runtime.path());
-  os::OverrideSetting("aria2_rpc_port", std::to_string(enginetest::FreePort()));
+  os::OverrideSetting("aria2_rpc_port", std::to_string(testsupport::FreeLoopbackPort()));
   ProgramFolder program;
   // The file manager records what it was asked to show.
   std::string shown = prefix / "shown.txt";

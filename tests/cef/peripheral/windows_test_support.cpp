@@ -120,20 +120,10 @@ void ClickControl(ui::Window* window, const std::u16string& name) {
 }
 
 std::string Screenshot(HWND window, const std::string& name) {
-  std::string folder = OM_BINARY_DIR "/tests/cef/peripheral/screenshots";
-  fs::create_directories(folder);
-  std::string path = folder + "/" + name + ".png";
-  gtktest::Settle(200);
-  EXPECT_TRUE(uigtk::SaveWindowPng(window, path)) << path;
-  return path;
+  return gtktest::SaveShot(window, OM_BINARY_DIR "/tests/cef/peripheral/screenshots", name);
 }
 
-std::vector<std::string> Lines(const std::string& host_file) {
-  std::vector<std::string> lines;
-  std::ifstream in(host_file);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+std::vector<std::string> Lines(const std::string& host_file) { return testsupport::ReadLines(host_file); }
 
 std::string ReadIni(const std::string& host_file, const char* section, const char* key) {
   char16_t value[1024] = {};

@@ -104,6 +104,16 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
   return true;
 }
 
+// A window's picture, once what is due is drawn, saved as
+// "<folder>/<name>.png" (the folder made); the path, for a look.
+inline std::string SaveShot(HWND window, const std::string& folder, const std::string& name) {
+  g_mkdir_with_parents(folder.c_str(), 0755);
+  std::string path = folder + "/" + name + ".png";
+  Settle(200);
+  EXPECT_TRUE(uigtk::SaveWindowPng(window, path)) << path;
+  return path;
+}
+
 // A screenshot in the build tree, loaded back for its pixels.
 class Shot {
  public:
