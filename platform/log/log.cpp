@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/log/line_text.h"
 #include "platform/os/files.h"
 #include "platform/os/layer_log.h"
 #include "platform/os/paths.h"
@@ -64,18 +65,6 @@ std::string ProcessName() {
   if (name.size() > 4 && os::EqualsNoCaseAscii(std::string_view(name).substr(name.size() - 4), ".exe"))
     name.resize(name.size() - 4);
   return name;
-}
-
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    i += length;
-  }
-  return true;
 }
 
 void WriteToStandardError(const std::string& line) {
@@ -170,8 +159,7 @@ void Write(Level level, std::string_view text) {
     minimum = logger.level;
   }
   if (level < EffectiveLevel(minimum)) return;
-  std::string clean = IsValidUtf8(text) ? std::string(text) : os::Utf16ToUtf8(os::Utf8ToUtf16(text));
-  std::string line = os::layer_log::FormatLine(static_cast<os::layer_log::Level>(level), clean);
+  std::string line = os::layer_log::FormatLine(static_cast<os::layer_log::Level>(level), LineText(text));
   std::lock_guard<std::mutex> guard(logger.lock);
   if (!logger.file) {
     WriteToStandardError(line);

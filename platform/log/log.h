@@ -1,6 +1,8 @@
 // The logging kit: one logger for the whole process.
 //
 // Lines are UTF-8, one per call: "YYYY-MM-DD HH:MM:SS.mmm LEVEL [thread] text".
+// The text is written as LineText makes it (line_text.h): controls escaped,
+// so that no text starts a line of its own, and at most 4 KB a line.
 // Until the logger is started with a folder, lines go to standard error
 // (standard output is reserved for the program entry's framed reply).
 //

@@ -1,4 +1,5 @@
 #include "platform/log/log.h"
+#include "platform/log/line_text.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -165,6 +166,62 @@ TEST_F(Logging, LinesFromManyThreadsStayWholeAndFullFilesAreFollowedByTheNextNum
     }
   }
   EXPECT_EQ(total, 6u * 150);
+}
+
+// Text from pages and services ends up in lines: a line break in it must not
+// start a line of its own (one with a forged time stamp, say).
+TEST_F(Logging, EachCallWritesOneLineWhateverItsTextHolds) {
+  ASSERT_TRUE(logkit::Start());
+  const std::pair<std::string, std::string> cases[] = {
+      {"runapp a.exe\n2020-01-01 00:00:00.000 INFO [1] forged", "runapp a.exe\\n2020-01-01 00:00:00.000 INFO [1] forged"},
+      {"openurl\r\nx\ty", "openurl\\r\\nx\\ty"},
+      {std::string("nul\0bel\x07" "esc\x1b[31m", 16), "nul\\x00bel\\x07esc\\x1B[31m"},
+      // C1 controls (NEL, CSI) as UTF-8; DEL and ordinary text stay.
+      {"nel\xc2\x85" "csi\xc2\x9b\x7f 墨", "nel\\x85csi\\x9B\x7f 墨"},
+      {"cut \xe5\xa2", "cut \xef\xbf\xbd\xef\xbf\xbd"},
+  };
+  for (const auto& [text, written] : cases) logkit::Info("{}", text);
+  auto lines = Lines(Read(logkit::CurrentFile()));
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_GT(lines[i].size(), 40u);
+    EXPECT_EQ(lines[i].substr(lines[i].find("] ") + 2), cases[i].second);
+  }
+}
+
+// One huge text (a whole reply, say) costs one line of at most 4 KB that
+// says how much of it was left out.
+TEST_F(Logging, LongTextsAreCutAtACharacterWithAMarkOfWhatWasLeftOut) {
+  ASSERT_TRUE(logkit::Start());
+  std::string chinese;
+  while (chinese.size() < 300000) chinese += "墨光";
+  const std::string texts[] = {std::string(50u << 20, 'x'), chinese, std::string(3000, '\n'),
+                               std::string(logkit::kLineTextLimit, 'y')};
+  for (const std::string& text : texts) logkit::Info("{}", text);
+  auto lines = Lines(Read(logkit::CurrentFile()));
+  ASSERT_EQ(lines.size(), std::size(texts));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(lines[i].size() + 1, 4096u);
+    std::string kept = lines[i].substr(lines[i].find("] ") + 2);
+    std::smatch mark;
+    if (i == 3) {  // exactly the limit: whole
+      EXPECT_EQ(kept, texts[i]);
+      continue;
+    }
+    ASSERT_TRUE(std::regex_search(kept, mark, std::regex(R"( \[cut (\d+) bytes\]$)"))) << kept.substr(kept.size() - 40);
+    kept.resize(kept.size() - mark.length(0));
+    std::size_t left_out = std::stoul(mark[1]);
+    if (i == 2) {
+      // Each line break was written as two characters, and counts as one byte cut.
+      EXPECT_EQ(kept, [&] { std::string s; for (std::size_t k = 0; k < kept.size() / 2; ++k) s += "\\n"; return s; }());
+      EXPECT_EQ(kept.size() / 2 + left_out, texts[i].size());
+    } else {
+      EXPECT_EQ(texts[i].compare(0, kept.size(), kept), 0);
+      EXPECT_EQ(kept.size() + left_out, texts[i].size());
+      EXPECT_GT(kept.size(), 3900u);
+    }
+  }
 }
 
 TEST_F(Logging, UnusableFolderLeavesLinesOnStandardError) {
