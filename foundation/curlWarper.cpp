@@ -4,6 +4,7 @@
 
 #include "foundation/network_library.h"
 #include "foundation/serverApi.h"
+#include "foundation/usageDetail.h"
 #include "platform/log/log.h"
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
@@ -11,23 +12,6 @@
 namespace {
 
 using Chunks = std::vector<std::string>;
-
-// A JSON string literal: the effective URL comes from the server's redirects,
-// so a quote or backslash in it must not break the event's JSON.
-std::string JsonQuoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 bool StartsWith(std::string_view text, std::string_view head) {
   return text.size() >= head.size() && os::EqualsNoCaseAscii(text.substr(0, head.size()), head);
@@ -69,7 +53,7 @@ void CCurlWarper::ReportHttpFailure(CURL* curl, long status) {
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) url = effective;
   if (url.size() > 512) url.resize(512);
   logkit::Info("请求失败：url：{} code：{} orUrl:{}", url, status, m_url);
-  CServerApi::Get().ReportLog(7, 0, fmt::format("{{\"url\":{},\"code\":{}}}", JsonQuoted(url), status), false);
+  CServerApi::Get().ReportLog(7, 0, UsageDetail().Utf8Text("url", url).Number("code", status).Ansi(), false);
 }
 
 int CCurlWarper::Perform() {

@@ -19,5 +19,6 @@ list(APPEND FOUNDATION_SOURCES
   signedPacket.cpp
   signedQuery.cpp
   urlEncode.cpp
+  usageDetail.cpp
   usageEvents.cpp)
 list(APPEND FOUNDATION_LIBS PkgConfig::OM_CURL PkgConfig::OM_JSONCPP OpenSSL::Crypto)

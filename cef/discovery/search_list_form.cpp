@@ -8,6 +8,7 @@
 #include "cef/discovery/soft_lookups.h"
 #include "foundation/PvJsonEx.h"
 #include "foundation/serverApi.h"
+#include "foundation/usageDetail.h"
 #include "platform/log/log.h"
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
@@ -25,34 +26,10 @@ constexpr int kRowHeight = 60;
 constexpr int kHeaderHeight = 35;
 constexpr int kIconTag = 1;
 
-void AppendJsonString(std::u16string& out, const std::u16string& text) {
-  out += u'"';
-  for (char16_t c : text) {
-    if (c == u'"' || c == u'\\') {
-      out += u'\\';
-      out += c;
-    } else if (c < 0x20) {
-      // Control characters would make the detail invalid JSON.
-      static const char16_t kHex[] = u"0123456789abcdef";
-      out += u"\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += u'"';
-}
-
 }  // namespace
 
 std::string SearchEventDetail(const std::u16string& keyword, int count) {
-  // Escaped as wide text, then converted: a trail byte of a double-byte
-  // character may look like a backslash.
-  std::u16string detail = u"{\"keyword\":";
-  AppendJsonString(detail, keyword);
-  detail += u",\"count\":" + os::Utf8ToUtf16(std::to_string(count)) + u"}";
-  return os::Utf16ToAnsi(detail);
+  return UsageDetail().Text("keyword", keyword).Number("count", count).Ansi();
 }
 
 SearchListForm::SearchListForm(HWND owner, const ui::CPoint& anchor, int flags, std::u16string keyword)

@@ -5,30 +5,9 @@
 #include "cef/common/window_messages.h"
 #include "cef/downloads/download_task_json.h"
 #include "foundation/PvJsonEx.h"
+#include "foundation/usageDetail.h"
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
-
-namespace {
-
-// A JSON string literal of a wide text (quote, backslash and control
-// characters escaped), converted to the system code page.
-std::string AnsiJsonString(std::u16string_view text) {
-  std::u16string out = u"\"";
-  for (char16_t c : text) {
-    if (c == u'"' || c == u'\\') {
-      out += u'\\';
-      out += c;
-    } else if (c < 0x20) {
-      out += os::Utf8ToUtf16(fmt::format("\\u{:04x}", static_cast<unsigned>(c)));
-    } else {
-      out += c;
-    }
-  }
-  out += u'"';
-  return os::Utf16ToAnsi(out);
-}
-
-}  // namespace
 
 std::u16string SpeedText(std::uint32_t v) {
   if (v <= 1024) return os::Utf8ToUtf16(fmt::format("{}KB/s", v));
@@ -61,8 +40,6 @@ std::string BuildDownloadReport(std::u16string_view task_json, int down_status, 
   if (task_json.empty() || !document.Parse(task_json)) return {};
   PvJsonEx::Handle source = FindMember(document, u"nSource");
   int source_number = source.GetType() == PvJsonEx::TypeNone ? 1 : JsonInt32(source);
-  return "{\"softName\":" + AnsiJsonString(JsonText(FindMember(document, u"softname"))) +
-         fmt::format(",\"softId\":{},\"source\":\"{}\",\"downStatus\":{},\"installStatus\":{},\"msg\":",
-                     JsonInt32(FindMember(document, u"softid")), source_number, down_status, install_status) +
-         AnsiJsonString(msg) + "}";
+  return DownloadReportDetail(JsonText(FindMember(document, u"softname")), JsonInt32(FindMember(document, u"softid")),
+                              source_number, down_status, install_status, msg);
 }

@@ -5,6 +5,7 @@
 #include "cef/common/window_messages.h"
 #include "cef/uninstall/uninstall_manager.h"
 #include "foundation/serverApi.h"
+#include "foundation/usageDetail.h"
 #include "platform/log/log.h"
 #include "platform/os/handles.h"
 #include "platform/os/path_library.h"
@@ -25,25 +26,6 @@ std::u16string SystemFolder() {
   char16_t buffer[MAX_PATH] = {};
   UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
   return std::u16string(buffer, length);
-}
-
-std::string JsonString(const std::string& ansi) {
-  std::string out = "\"";
-  for (char c : ansi) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace
@@ -74,8 +56,7 @@ UninstallCommand SplitUninstallCommand(const UninstallSoftRecord& record) {
 }
 
 std::string BuildUninstallReport(const std::u16string& display_name, int install_status, const std::string& text) {
-  return "{\"softName\":" + JsonString(os::Utf16ToAnsi(display_name)) +
-         ",\"installStatus\":" + std::to_string(install_status) + ",\"msg\":" + JsonString(text) + "}";
+  return UsageDetail().Text("softName", display_name).Number("installStatus", install_status).Utf8Text("msg", text).Ansi();
 }
 
 void ReportUninstallOutcome(const std::u16string& display_name, bool success, const std::u16string& kind) {
