@@ -31,19 +31,25 @@ bool IsEngineNotice(std::u16string_view text) {
 }
 
 RequestKind ClassifyRequest(std::u16string_view text) {
-  if (IsDownloadRequest(text)) return RequestKind::kDownload;
   if (IsEngineNotice(text)) return RequestKind::kEngineNotice;
+  if (IsDownloadRequest(text)) return RequestKind::kDownload;
   return RequestKind::kPage;
 }
 
 std::u16string TrimDownloadRequest(std::u16string_view text) {
-  if (!IsDownloadRequest(text)) return std::u16string(text);
+  if (ClassifyRequest(text) != RequestKind::kDownload) return std::u16string(text);
   std::u16string trimmed(text);
   if (trimmed.find(u"thunder:") != std::u16string::npos) trimmed.resize(trimmed.size() >= 2 ? trimmed.size() - 2 : 0);
   std::u16string unquoted;
   for (char16_t c : trimmed)
     if (c != u'"') unquoted.push_back(c);
   return unquoted;
+}
+
+std::u16string FirstInstanceText(std::u16string_view text) {
+  if (ClassifyRequest(text) != RequestKind::kEngineNotice) return TrimDownloadRequest(text);
+  logkit::Info("entry: the engine's notice \"{}\" is of an earlier run; ignored", os::Utf16ToUtf8(text));
+  return {};
 }
 
 PageRequest ParsePageRequest(std::u16string_view text) {

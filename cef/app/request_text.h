@@ -14,12 +14,19 @@ bool IsDownloadRequest(std::u16string_view text);
 // hexadecimal task id, the number of files (any decimal count) and the first
 // file's path ("<gid> <count> <path>").
 bool IsEngineNotice(std::u16string_view text);
+// A notice first: the path in it may be a ".torrent" file the engine
+// fetched, which is no torrent the user asks to add.
 RequestKind ClassifyRequest(std::u16string_view text);
 
 // A download request as it is handed on: without its last two characters
 // when it holds "thunder:" (the link's trailing padding), and without any
 // quotation mark. Other texts are returned unchanged.
 std::u16string TrimDownloadRequest(std::u16string_view text);
+
+// The main window's start text of a first instance: a download trimmed as
+// above, a page request unchanged, and nothing for an engine notice (its
+// task belonged to an earlier run, whose tasks this run does not know).
+std::u16string FirstInstanceText(std::u16string_view text);
 
 struct PageRequest {
   int page_code = 0;  // OpenPageCode

@@ -142,7 +142,7 @@ int wWinMain(HINSTANCE, HINSTANCE, LPWSTR command_line_text, int) {
 
   EmptyHandOverBlock(kGidSharedMemory);
   EmptyHandOverBlock(kUrlSharedMemory);
-  auto main_thread = std::make_unique<MainThread>(TrimDownloadRequest(request));
+  auto main_thread = std::make_unique<MainThread>(FirstInstanceText(request));
   main_thread->RunOnCurrentThreadWithLoop(nbase::MessageLoop::kUIMessageLoop);
   CefShutdown();
   OleUninitialize();

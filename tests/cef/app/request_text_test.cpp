@@ -21,6 +21,11 @@ TEST(RequestText, KindOfEachRequest) {
       {u"2089b05ecca3d829 137 C:\\t\\a.mkv", RequestKind::kEngineNotice},
       {u"2089b05ecca3d829 0", RequestKind::kEngineNotice},
       {u"2089b05ecca3d829 12", RequestKind::kEngineNotice},
+      // A torrent file the engine fetched from a link, and a link it fetched:
+      // notices, not downloads to add.
+      {u"2089b05ecca3d829 1 /home/u/dl/ubuntu.iso.torrent", RequestKind::kEngineNotice},
+      {u"2089b05ecca3d829 1 \"C:\\a b\\x.torrent\"", RequestKind::kEngineNotice},
+      {u"2089b05ecca3d829 1 http://a.example/x.exe", RequestKind::kEngineNotice},
       // No count, a count that is no number, or no task id in front.
       {u"2089b05ecca3d829  C:\\x.exe", RequestKind::kPage},
       {u"2089b05ecca3d829 1x C:\\x.exe", RequestKind::kPage},
@@ -44,8 +49,20 @@ TEST(RequestText, DownloadTrimming) {
       {u"https://a.example/x.exe", u"https://a.example/x.exe"},
       // Not a download: handed on as it is, quotes and all.
       {u"-page=\"update\"", u"-page=\"update\""},
+      {u"2089b05ecca3d829 1 \"C:\\a b\\x.torrent\"", u"2089b05ecca3d829 1 \"C:\\a b\\x.torrent\""},
   };
   for (const Case& c : cases) EXPECT_EQ(TrimDownloadRequest(c.text), c.handed_over) << os::Utf16ToUtf8(c.text);
+}
+
+// A first instance started by the engine's notice has no task of it: its
+// window must not take the notice's ".torrent" path for a torrent to add.
+TEST(RequestText, FirstInstanceTextDropsAnEngineNotice) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"2089b05ecca3d829 1 C:\\dl\\x.torrent", u""},
+      {u"\"C:\\a b\\x.torrent\"", u"C:\\a b\\x.torrent"},
+      {u"-page=update", u"-page=update"},
+  };
+  for (const auto& [text, start_text] : cases) EXPECT_EQ(FirstInstanceText(text), start_text) << os::Utf16ToUtf8(text);
 }
 
 TEST(RequestText, PageRequests) {
