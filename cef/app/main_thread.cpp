@@ -1,6 +1,7 @@
 #include "cef/app/main_thread.h"
 
 #include "browser/native_view_host.h"
+#include "cef/app/startup_cleanup.h"
 #include "cef/common/program_identity.h"
 #include "cef/main_window/cef_form.h"
 #include "platform/log/log.h"
@@ -39,6 +40,7 @@ void MainThread::Init() {
   if (!logkit::Start())
     logkit::Error("entry: the log folder {} cannot be used", os::Utf16ToUtf8(log_folder));
   logkit::Info("entry: first instance starts");
+  RemoveStaleWriteSiblings();
 
   nbase::ThreadManager::RegisterThread(kUiThreadId);
 

@@ -1,6 +1,8 @@
 #include "platform/os/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@ namespace os {
 namespace {
 
 constexpr DWORD kGenericRead = 0x80000000u;
+constexpr std::string_view kSiblingMark = ".tmp-";
 constexpr DWORD kGenericWrite = 0x40000000u;
 
 bool FailWithErrno(DWORD missing = ERROR_FILE_NOT_FOUND) {
@@ -83,7 +86,7 @@ namespace {
 // old file's permission bits where there is one.
 bool WriteHostFileAtomicallyAs(const std::string& host_path, std::string_view bytes, bool secret) {
   static std::atomic<unsigned> counter{0};
-  std::string temp = host_path + ".tmp-" + std::to_string(::getpid()) + "-" +
+  std::string temp = host_path + std::string(kSiblingMark) + std::to_string(::getpid()) + "-" +
                      std::to_string(counter.fetch_add(1));
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, secret ? 0600 : 0644);
   if (fd < 0) return FailWithErrno(ERROR_PATH_NOT_FOUND);
@@ -109,7 +112,44 @@ bool WriteHostFileAtomicallyAs(const std::string& host_path, std::string_view by
   return true;
 }
 
+// The writer's process id of an atomic write's sibling name, else 0.
+pid_t SiblingWriter(std::string_view name) {
+  std::size_t mark = name.rfind(kSiblingMark);
+  if (mark == std::string_view::npos || mark == 0) return 0;
+  std::string_view rest = name.substr(mark + kSiblingMark.size());
+  std::size_t dash = rest.find('-');
+  auto all_digits = [](std::string_view text) {
+    return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (dash == std::string_view::npos || !all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1)))
+    return 0;
+  long long pid = std::stoll(std::string(rest.substr(0, dash)));
+  return pid > 0 && pid <= 0x3fffffff ? static_cast<pid_t>(pid) : 0;
+}
+
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
 }  // namespace
+
+std::size_t RemoveStaleAtomicWriteSiblingsInHostFolder(const std::string& host_folder) {
+  DIR* folder = ::opendir(host_folder.c_str());
+  if (!folder) return 0;
+  std::size_t removed = 0;
+  while (dirent* entry = ::readdir(folder)) {
+    pid_t writer = SiblingWriter(entry->d_name);
+    if (writer == 0 || ProcessRuns(writer)) continue;
+    std::string path = host_folder + "/" + entry->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(folder);
+  return removed;
+}
+
+std::size_t RemoveStaleAtomicWriteSiblings(std::u16string_view windows_folder) {
+  auto host = HostPath(windows_folder);
+  return host ? RemoveStaleAtomicWriteSiblingsInHostFolder(*host) : 0;
+}
 
 bool WriteHostFileAtomically(const std::string& host_path, std::string_view bytes) {
   return WriteHostFileAtomicallyAs(host_path, bytes, false);

@@ -25,6 +25,13 @@ bool WriteHostFileAtomically(const std::string& host_path, std::string_view byte
 // moment, and the file keeps that mode whatever the old file's was.
 bool WriteHostSecretFileAtomically(const std::string& host_path, std::string_view bytes);
 
+// The sibling of an atomic write is "<name>.tmp-<writer's process id>-<n>"; a
+// writer killed before its rename leaves it behind. These remove, in one
+// folder, every such sibling whose writing process no longer runs (those of
+// running processes may be writes in progress) and return how many went.
+std::size_t RemoveStaleAtomicWriteSiblings(std::u16string_view windows_folder);
+std::size_t RemoveStaleAtomicWriteSiblingsInHostFolder(const std::string& host_folder);
+
 // Creates one folder (its parent must exist). True when it was made or
 // already exists as a folder.
 bool CreateFolder(std::u16string_view windows_path);

@@ -2,12 +2,14 @@
 // processes of Orlenmark.exe under the test display.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <signal.h>
 
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +101,8 @@ TEST_F(SecondStart, RequestsReachTheRunningWindowByTheirKind) {
       {{"-open_opction=1", "-from=5", "-page=update"}, "UM_OPEN_PAGE 2 0\n"},
       // The download engine's completion notice.
       {{"2089b05ecca3d829", "1", "/srv/x y.exe"}, "UM_HANDOVER_SHARED_MEMORY 2 2089b05ecca3d829 1 \"/srv/x y.exe\"\n"},
+      // Also when the engine fetched a torrent file (whose download it then follows).
+      {{"2089b05ecca3d829", "1", "/srv/dl/x.torrent"}, "UM_HANDOVER_SHARED_MEMORY 2 2089b05ecca3d829 1 /srv/dl/x.torrent\n"},
   };
   HWND window = FindWindowW(u"Orlenmark", u"岚柏软件管家");
   ASSERT_NE(window, nullptr);
@@ -253,6 +257,39 @@ TEST(ProgramStart, FirstInstanceEmptiesALeftOverHandOverBlock) {
   EXPECT_EQ(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"GidSharedMemory"), nullptr);
   UnmapViewOfFile(view);
   CloseHandle(held);
+  EXPECT_EQ(CloseRunningInstance(run), 0);
+}
+
+// A run killed in the middle of writing a file leaves its temporary sibling;
+// the next start removes those whose writer has ended, and only those.
+TEST(ProgramStart, RemovesTheTemporaryFilesOfWritesThatAKilledRunLeft) {
+  namespace fs = std::filesystem;
+  World world;
+  // A process id whose process has ended.
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string data = world.program() + "/data/ravuzuz";
+  fs::create_directories(data);
+  fs::create_directories(world.runtime());
+  const std::string d = std::to_string(dead);
+  const std::string live = std::to_string(::getpid());
+  const std::vector<std::string> stale = {data + "/userignorelist.dat.tmp-" + d + "-0",
+                                          data + "/updatelist.dat.tmp-" + d + "-12",
+                                          world.program() + "/Orlenmark.ini.tmp-" + d + "-3",
+                                          world.runtime() + "/aria2-engine.conf.tmp-" + d + "-1"};
+  const std::vector<std::string> kept = {data + "/localCache.dat.tmp-" + live + "-0",  // a write in progress
+                                         data + "/notes.tmp-" + d,                    // not a write's sibling
+                                         data + "/localCache.dat"};
+  for (const std::string& path : stale) std::ofstream(path) << "half";
+  for (const std::string& path : kept) std::ofstream(path) << "kept";
+
+  Start run(world, {"runserver"});
+  ASSERT_TRUE(run.WaitUntilRunning()) << run.Errors();
+  EXPECT_NE(run.Log().find("entry: 4 temporary file(s) of interrupted writes removed"), std::string::npos) << run.Log();
+  for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_EQ(CloseRunningInstance(run), 0);
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,5 +98,34 @@ TEST(Files, SecretFileIsOwnerOnlyFromItsFirstByte) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-}  // namespace
+// A writer killed between making its sibling and the rename leaves the
+// sibling; only those whose writer has ended are taken away.
+TEST(Files, StaleSiblingsOfEndedWritersAreRemovedAndNothingElse) {
+  TempPrefix prefix;
+  ASSERT_TRUE(os::CreateFolderTree(u"C:\\data"));
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended), live = std::to_string(::getpid());
+  const std::pair<std::string, bool> names[] = {
+      {"a.dat.tmp-" + dead + "-0", true},
+      {"Orlenmark.ini.tmp-" + dead + "-17", true},
+      {"b.tmp-x.tmp-" + dead + "-2", true},
+      {"a.dat.tmp-" + live + "-0", false},  // its writer runs: a write in progress
+      {"a.dat.tmp-" + dead, false},
+      {".tmp-" + dead + "-0", false},
+      {"a.dat.tmp-" + dead + "-0.bak", false},
+      {"a.dat.tmp--0", false},
+      {"a.dat", false},
+  };
+  for (const auto& [name, stale] : names) std::ofstream(prefix / ("data/" + name)) << "x";
+  std::filesystem::create_directory(prefix / ("data/folder.tmp-" + dead + "-1"));
 
+  EXPECT_EQ(os::RemoveStaleAtomicWriteSiblings(u"C:\\data\\"), 3u);
+  for (const auto& [name, stale] : names) EXPECT_EQ(std::filesystem::exists(prefix / ("data/" + name)), !stale) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(prefix / ("data/folder.tmp-" + dead + "-1")));
+  EXPECT_EQ(os::RemoveStaleAtomicWriteSiblings(u"C:\\missing\\"), 0u);
+}
+
+}  // namespace
