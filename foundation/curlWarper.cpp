@@ -112,6 +112,7 @@ int CCurlWarper::Perform() {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 10L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_connectTimeout);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers);
+    if (m_direct) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     // Worker threads must not get libcurl's alarm signals.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (m_sink) m_sink->Open();

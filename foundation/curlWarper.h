@@ -63,6 +63,9 @@ class CCurlWarper {
   // setting; empty: libcurl's default store. No switch turns the checks off.
   std::string m_caFile;
   std::string m_response;  // body of a memory request after success
+  // Straight to the URL's host, never through a proxy the environment names
+  // (calls that carry a secret meant for that host alone).
+  bool m_direct = false;
   IZuDownloadFile* m_sink = nullptr;
   IZuUploadSource* m_uploadSource = nullptr;
 

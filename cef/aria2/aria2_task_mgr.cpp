@@ -2,6 +2,9 @@
 
 #include "cef/aria2/engine_process.h"
 #include "cef/aria2/engine_rpc.h"
+#include "cef/aria2/engine_session.h"
+#include <vector>
+
 #include "foundation/base64.h"
 #include "foundation/handover.h"
 #include "foundation/jsoncppRead.h"
@@ -35,29 +38,16 @@ std::u16string AfterLast(std::u16string_view text, char16_t separator) {
   return std::u16string(at == std::u16string_view::npos ? text : text.substr(at + 1));
 }
 
-// Makes sure an engine answers: the running one, else a new one. One thread
-// at a time, so links added together start one engine, not several.
-bool EngineAnswers() {
-  static std::mutex starting;
-  std::lock_guard<std::mutex> hold(starting);
-  Json::Value reply;
-  if (aria2::Aria2Call("aria2.getVersion", Json::Value(Json::arrayValue), "version", reply) &&
-      reply.isMember("result"))
-    return true;
-  if (aria2::FindEngineProcess() == 0 && !aria2::StartEngine()) return false;
-  if (aria2::WaitForEngine()) return true;
-  logkit::Error("download engine: it does not answer on port {}", aria2::RpcPort());
-  return false;
-}
-
 }  // namespace
 
 int NextEngineSoftId() { return ++engine_softids; }
 
 CAria2TaskMgr& CAria2TaskMgr::GetInstance() {
-  static CAria2TaskMgr manager;
-  return manager;
+  static auto* manager = new CAria2TaskMgr;  // the engine's watcher may call it during exit
+  return *manager;
 }
+
+CAria2TaskMgr::CAria2TaskMgr() { aria2::EngineSession::Get().SetObserver(this); }
 
 bool CAria2TaskMgr::AddLink(std::u16string_view link, std::u16string_view folder) {
   if (link.empty()) return false;
@@ -141,17 +131,19 @@ bool CAria2TaskMgr::AddTask(std::u16string_view task_json) {
   }
   params.append(options);
 
-  if (!EngineAnswers()) return false;
+  std::optional<aria2::ConfirmedEngine> engine = aria2::EngineSession::Get().Engine(true);
+  if (!engine) return false;
   SetGlobalDir();  // its outcome does not matter: every task names its folder
   Json::Value reply;
-  if (!aria2::Aria2Call(method, params, task["softid"], reply)) return false;
+  if (!aria2::RpcCall({engine->record.port, engine->record.secret}, method, params, task["softid"], reply))
+    return false;
   OutputDebugStringA(("debugDownRes:" + WriteJsoncppCompact(reply)).c_str());
   std::string gid = reply["result"].isString() ? reply["result"].asString() : std::string();
   if (gid.empty()) {
     logkit::Warn("download engine: {} refused: {}", method, WriteJsoncppCompact(reply["error"]));
     return false;
   }
-  MapGid(gid, task);
+  MapGid(gid, task, engine->serial);
   OutputDebugStringA(("debugDownRet:" + gid).c_str());
   return true;
 }
@@ -162,7 +154,8 @@ bool CAria2TaskMgr::FollowMetadata(const std::string& gid) {
   params.append(Json::Value(Json::arrayValue));
   params[1].append("followedBy");
   Json::Value reply;
-  if (!aria2::Aria2Call("aria2.tellStatus", params, "follow", reply)) return false;
+  unsigned engine = 0;
+  if (!aria2::EngineSession::Get().Call("aria2.tellStatus", params, "follow", reply, &engine)) return false;
   const Json::Value& followed = reply["result"]["followedBy"];
   if (!followed.isArray() || followed.empty() || !followed[0].isString()) return false;
   std::string next = followed[0].asString();
@@ -188,7 +181,7 @@ bool CAria2TaskMgr::FollowMetadata(const std::string& gid) {
   Json::Value old;
   if (ReadJsoncpp(TaskOf(gid), old) && old.isObject()) task["downloadpath"] = old["downloadpath"];
   if (!CheckTask(task)) return false;
-  MapGid(next, task);
+  MapGid(next, task, engine);
   OutputDebugStringA((" newGid:" + next + " json:" + WriteJsoncppCompact(task)).c_str());
   return true;
 }
@@ -196,15 +189,70 @@ bool CAria2TaskMgr::FollowMetadata(const std::string& gid) {
 std::string CAria2TaskMgr::TaskOf(const std::string& gid) {
   std::lock_guard<std::mutex> hold(lock_);
   auto found = gids_.find(gid);
-  return found == gids_.end() ? std::string() : found->second;
+  return found == gids_.end() ? std::string() : found->second.json;
 }
 
-void CAria2TaskMgr::MapGid(const std::string& gid, const Json::Value& task) {
+std::string CAria2TaskMgr::StateOf(const std::string& gid) {
   std::lock_guard<std::mutex> hold(lock_);
-  gids_[gid] = WriteJsoncppCompact(task);
+  auto found = gids_.find(gid);
+  return found == gids_.end() ? std::string() : found->second.state;
+}
+
+void CAria2TaskMgr::MapGid(const std::string& gid, const Json::Value& task, unsigned engine) {
+  std::lock_guard<std::mutex> hold(lock_);
+  gids_[gid] = {WriteJsoncppCompact(task), engine, "waiting"};
 }
 
 void CAria2TaskMgr::UnmapGid(const std::string& gid) {
   std::lock_guard<std::mutex> hold(lock_);
   gids_.erase(gid);
+}
+
+void CAria2TaskMgr::NoteState(const std::string& gid, const Json::Value& status) {
+  std::string state = JsoncppString(status, "status");
+  if (state.empty()) return;
+  state += " " + JsoncppString(status, "completedLength") + "/" + JsoncppString(status, "totalLength");
+  std::lock_guard<std::mutex> hold(lock_);
+  if (auto found = gids_.find(gid); found != gids_.end()) found->second.state = state;
+}
+
+void CAria2TaskMgr::OnEngineRunning(unsigned serial) {
+  std::vector<std::string> held;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const auto& [gid, mapped] : gids_)
+      if (mapped.engine == serial) held.push_back(gid);
+  }
+  for (const std::string& gid : held) {
+    Json::Value params(Json::arrayValue);
+    params.append(gid);
+    params.append(Json::Value(Json::arrayValue));
+    for (const char* key : {"status", "completedLength", "totalLength"}) params[1].append(key);
+    Json::Value reply;
+    if (aria2::Aria2Call("aria2.tellStatus", params, "state", reply)) NoteState(gid, reply["result"]);
+  }
+}
+
+void CAria2TaskMgr::OnEngineEnded(unsigned serial) {
+  std::map<std::string, MappedTask> lost;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = gids_.begin(); it != gids_.end();) {
+      if (it->second.engine == serial) {
+        lost.insert(*it);
+        it = gids_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (lost.empty()) return;
+  logkit::Error("download engine: it ended holding {} task(s)", lost.size());
+  for (const auto& [gid, mapped] : lost) {
+    Json::Value task;
+    ReadJsoncpp(mapped.json, task);
+    logkit::Error("download engine: task {} ({}) failed with the engine; last known: {}", gid,
+                  JsoncppString(task, "softname"), mapped.state);
+    Report(task, 2, 0, "download_fail engine_ended:" + mapped.state);
+  }
 }

@@ -15,6 +15,8 @@
 
 #include <json/json.h>
 
+#include "cef/aria2/engine_session.h"
+
 namespace aria2 {
 
 // What a completion notice found, for the caller's log and the tests.
@@ -34,7 +36,7 @@ std::u16string DefaultDownloadFolder();
 
 }  // namespace aria2
 
-class CAria2TaskMgr {
+class CAria2TaskMgr : public aria2::EngineObserver {
  public:
   static CAria2TaskMgr& GetInstance();
 
@@ -48,6 +50,11 @@ class CAria2TaskMgr {
   // when none runs and waits (bounded) until it answers.
   bool AddTask(std::u16string_view task_json);
   static bool CheckTask(const Json::Value& task);
+
+  // An engine's tasks and its end: the tasks it held are logged and
+  // reported as failed downloads with their last known state.
+  void OnEngineEnded(unsigned serial) override;
+  void OnEngineRunning(unsigned serial) override;
 
   // Sends the default download folder to the engine as its global folder.
   bool SetGlobalDir();
@@ -64,16 +71,29 @@ class CAria2TaskMgr {
 
   // The mapped task JSON of a gid (empty when not mapped).
   std::string TaskOf(const std::string& gid);
+  // What the engine last said of a mapped task: "<status> <done>/<total>"
+  // bytes (empty when not mapped).
+  std::string StateOf(const std::string& gid);
 
  private:
-  CAria2TaskMgr() = default;
-  void MapGid(const std::string& gid, const Json::Value& task);
+  struct MappedTask {
+    std::string json;
+    unsigned engine = 0;  // the serial of the engine that holds it
+    std::string state;
+  };
+
+  CAria2TaskMgr();
+  void MapGid(const std::string& gid, const Json::Value& task, unsigned engine);
   void UnmapGid(const std::string& gid);
+  void NoteState(const std::string& gid, const Json::Value& status);
   void Report(const Json::Value& task, int down_status, int install_status, const std::string& msg);
+  // The install judge of a handled task by its "reg" keys, reported; true
+  // when installed.
+  bool ReportJudged(const Json::Value& task);
   bool InstallExe(const Json::Value& task, const std::u16string& path, const std::u16string& parameter);
 
   std::mutex lock_;  // guards the map and the engine folder
-  std::map<std::string, std::string> gids_;
+  std::map<std::string, MappedTask> gids_;
   std::u16string engine_folder_;
 };
 

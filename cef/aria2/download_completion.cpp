@@ -48,10 +48,27 @@ std::u16string WrittenFile(const Json::Value& status) {
   return {};
 }
 
+// The task the engine's task `gid` follows (its "following"), or empty.
+std::string FollowedTask(const std::string& gid) {
+  Json::Value params(Json::arrayValue);
+  params.append(gid);
+  params.append(Json::Value(Json::arrayValue));
+  params[1].append("following");
+  Json::Value reply;
+  if (!aria2::Aria2Call("aria2.tellStatus", params, "following", reply)) return {};
+  return JsoncppString(reply["result"], "following");
+}
+
 }  // namespace
 
 void CAria2TaskMgr::Report(const Json::Value& task, int down_status, int install_status, const std::string& msg) {
   CServerApi::Get().ReportLog(7, 0, aria2::BuildReport(task, down_status, install_status, msg), false);
+}
+
+bool CAria2TaskMgr::ReportJudged(const Json::Value& task) {
+  bool installed = aria2::RegKeysExist(task["reg"]);
+  Report(task, 0, installed ? 1 : 2, installed ? "install_success" : "install_fail");
+  return installed;
 }
 
 bool CAria2TaskMgr::InstallExe(const Json::Value& task, const std::u16string& path, const std::u16string& parameter) {
@@ -77,6 +94,15 @@ aria2::NoticeOutcome CAria2TaskMgr::HandleNotice(std::u16string_view notice) {
   using aria2::NoticeOutcome;
   std::string gid = os::Utf16ToUtf8(notice.substr(0, 16));
   std::string mapped = gid.empty() ? std::string() : TaskOf(gid);
+  if (mapped.empty() && !gid.empty()) {
+    // The engine runs its hooks side by side, so the notice of a follow-up
+    // may come before the one of the task it follows: that one is handled
+    // first, which maps this one.
+    std::string parent = FollowedTask(gid);
+    if (!parent.empty() && !TaskOf(parent).empty() &&
+        HandleNotice(os::Utf8ToUtf16(parent)) == NoticeOutcome::kFollowed)
+      mapped = TaskOf(gid);
+  }
   Json::Value task;
   if (mapped.empty() || !ReadJsoncpp(mapped, task) || !task.isObject()) return NoticeOutcome::kIgnored;
 
@@ -84,7 +110,8 @@ aria2::NoticeOutcome CAria2TaskMgr::HandleNotice(std::u16string_view notice) {
   Json::Value params(Json::arrayValue);
   params.append(gid);
   Json::Value keys(Json::arrayValue);
-  for (const char* key : {"status", "seeder", "files", "followedBy"}) keys.append(key);
+  for (const char* key : {"status", "seeder", "files", "followedBy", "completedLength", "totalLength"})
+    keys.append(key);
   params.append(keys);
   Json::Value reply;
   if (!aria2::Aria2Call("aria2.tellStatus", params, "notice", reply) || !reply["result"].isObject()) {
@@ -92,17 +119,21 @@ aria2::NoticeOutcome CAria2TaskMgr::HandleNotice(std::u16string_view notice) {
     return NoticeOutcome::kNotComplete;
   }
   const Json::Value& status = reply["result"];
+  NoteState(gid, status);
   if (!Finished(status)) {
     logkit::Warn("download engine: task {} is {}, not complete", gid, JsoncppString(status, "status"));
     return NoticeOutcome::kNotComplete;
   }
   Report(task, 1, 0, "download_success");
 
-  // A magnet link's metadata download is followed by the real download.
+  // A magnet link's metadata download, or a torrent file fetched from a
+  // link, is followed by the real download; nothing of it is run or shown,
+  // but it is judged and reported like any task.
   bool followed_by = status["followedBy"].isArray() && !status["followedBy"].empty();
   if (followed_by || JsoncppString(task, "filename").rfind(kMetadataMark, 0) == 0) {
     if (!FollowMetadata(gid)) return NoticeOutcome::kNotComplete;
     UnmapGid(gid);
+    ReportJudged(task);
     return NoticeOutcome::kFollowed;
   }
 
@@ -122,8 +153,7 @@ aria2::NoticeOutcome CAria2TaskMgr::HandleNotice(std::u16string_view notice) {
   } else {
     ShowInExplorer(file);
   }
-  bool installed = aria2::RegKeysExist(task["reg"]);
-  Report(task, 0, installed ? 1 : 2, installed ? "install_success" : "install_fail");
+  bool installed = ReportJudged(task);
   UnmapGid(gid);
   return installed ? NoticeOutcome::kInstalled : NoticeOutcome::kNotInstalled;
 }

@@ -1,10 +1,8 @@
 #include "cef/aria2/engine_process.h"
 
-#include <chrono>
 #include <random>
 #include <sstream>
 
-#include "cef/aria2/engine_rpc.h"
 #include "foundation/serverApi.h"
 #include "platform/log/log.h"
 #include "platform/os/command_line.h"
@@ -23,6 +21,7 @@ namespace {
 
 constexpr char16_t kEngineName[] = u"lbrDownLoad.exe";
 constexpr char kPidLine[] = "# engine process ";
+constexpr char kPortLine[] = "rpc-listen-port=";
 constexpr char kSecretLine[] = "rpc-secret=";
 
 std::string RecordPath() {
@@ -41,6 +40,7 @@ std::string NewSecret() {
 bool WriteRecord(const std::string& path, const EngineRecord& record) {
   std::string text;
   if (record.process_id != 0) text += kPidLine + std::to_string(record.process_id) + "\n";
+  text += kPortLine + std::to_string(record.port) + "\n";
   text += kSecretLine + record.secret + "\n";
   return os::WriteHostSecretFileAtomically(path, text);
 }
@@ -56,14 +56,20 @@ EngineRecord RecordedEngine() {
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind(kSecretLine, 0) == 0) record.secret = line.substr(sizeof kSecretLine - 1);
     if (line.rfind(kPidLine, 0) == 0) record.process_id = std::strtoul(line.c_str() + sizeof kPidLine - 1, nullptr, 10);
+    if (line.rfind(kPortLine, 0) == 0) record.port = std::atoi(line.c_str() + sizeof kPortLine - 1);
   }
   return record;
 }
 
-std::u16string EngineCommandLine(const std::string& config_host_path) {
+int ConfiguredPort() { return static_cast<int>(os::SettingNumber("aria2_rpc_port", 56801)); }
+
+std::u16string EngineCommandLine(const std::string& config_host_path, int port) {
   std::vector<std::u16string> arguments = {kEngineName, u"--enable-rpc", u"--rpc-listen-all=false",
-                                           u"--rpc-listen-port=" + os::Utf8ToUtf16(std::to_string(RpcPort())),
-                                           u"--conf-path=" + os::Utf8ToUtf16(config_host_path)};
+                                           u"--rpc-listen-port=" + os::Utf8ToUtf16(std::to_string(port)),
+                                           u"--conf-path=" + os::Utf8ToUtf16(config_host_path),
+                                           // What is added goes where the task says; the engine keeps no
+                                           // copy of a torrent or of a magnet link's metadata beside it.
+                                           u"--rpc-save-upload-metadata=false", u"--bt-save-metadata=false"};
   // A finished download starts the program with "<gid> <file count> <path>".
   // A torrent's download goes on seeding once its pieces are in, and its
   // plain completion hook waits for the end of that (at no peer: never), so
@@ -78,18 +84,18 @@ std::u16string EngineCommandLine(const std::string& config_host_path) {
   return os::JoinCommandLine(arguments);
 }
 
-bool StartEngine() {
+std::optional<EngineRecord> StartEngine(int port) {
   std::string path = RecordPath();
   if (path.empty()) {
     logkit::Error("download engine: no runtime folder for its secret; not started");
-    return false;
+    return std::nullopt;
   }
-  EngineRecord record{NewSecret(), 0};
+  EngineRecord record{NewSecret(), 0, port};
   if (!WriteRecord(path, record)) {
     logkit::Error("download engine: cannot write {}; not started", path);
-    return false;
+    return std::nullopt;
   }
-  std::u16string command_line = EngineCommandLine(path);
+  std::u16string command_line = EngineCommandLine(path, port);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -98,14 +104,14 @@ bool StartEngine() {
   if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                       &startup, &process)) {
     logkit::Error("download engine: {} did not start (error {})", os::Utf16ToUtf8(kEngineName), GetLastError());
-    return false;
+    return std::nullopt;
   }
   record.process_id = process.dwProcessId;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   if (!WriteRecord(path, record)) logkit::Warn("download engine: its process id could not be recorded");
-  logkit::Info("download engine: started (process {})", record.process_id);
-  return true;
+  logkit::Info("download engine: started (process {}, port {})", record.process_id, port);
+  return record;
 }
 
 DWORD FindEngineProcess() {
@@ -125,20 +131,6 @@ DWORD FindEngineProcess() {
   }
   CloseHandle(snapshot);
   return found;
-}
-
-bool WaitForEngine() {
-  auto bound = std::chrono::milliseconds(os::SettingNumber("aria2_start_wait_ms", 5000));
-  auto deadline = std::chrono::steady_clock::now() + bound;
-  std::string secret = RecordedEngine().secret;
-  for (;;) {
-    Json::Value reply;
-    if (Aria2Call("aria2.getVersion", Json::Value(Json::arrayValue), "version", reply, secret) &&
-        reply.isMember("result"))
-      return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    Sleep(50);
-  }
 }
 
 }  // namespace aria2

@@ -1,44 +1,43 @@
 #include "cef/aria2/engine_rpc.h"
 
-#include "cef/aria2/engine_process.h"
+#include "foundation/curlWarper.h"
 #include "foundation/jsoncppRead.h"
-#include "foundation/softWebApi.h"
+#include "platform/log/log.h"
 #include "platform/os/debug_output.h"
-#include "platform/os/settings.h"
-#include "platform/os/text.h"
 
 namespace aria2 {
 
-int RpcPort() { return static_cast<int>(os::SettingNumber("aria2_rpc_port", 56801)); }
+std::string RpcUrl(int port) { return "http://127.0.0.1:" + std::to_string(port) + "/jsonrpc"; }
 
-std::string RpcUrl() { return "http://localhost:" + std::to_string(RpcPort()) + "/jsonrpc"; }
-
-bool Aria2Call(const std::string& method, const Json::Value& params, const Json::Value& id, Json::Value& reply,
-               const std::string& secret) {
+bool RpcCall(const EngineEndpoint& engine, const std::string& method, const Json::Value& params,
+             const Json::Value& id, Json::Value& reply) {
   Json::Value request(Json::objectValue);
   request["id"] = id;
   request["jsonrpc"] = "2.0";
   request["method"] = method;
   Json::Value all(Json::arrayValue);
-  all.append("token:" + secret);
+  all.append("token:" + engine.secret);
   for (const Json::Value& param : params) all.append(param);
   request["params"] = all;
-  std::string body = WriteJsoncppCompact(request);
   // The debugger sees the call without its secret.
   Json::Value shown = request;
   shown["params"][0] = "token:***";
   OutputDebugStringA(("debugDown:" + WriteJsoncppCompact(shown)).c_str());
 
-  std::u16string text;
-  if (!PostJsonUtf8(RpcUrl(), os::Utf8ToUtf16(body), text)) return false;
+  CCurlWarper post;
+  post.m_kind = kCurlPostToMemory;
+  post.m_url = RpcUrl(engine.port);
+  post.m_body = WriteJsoncppCompact(request);
+  post.m_direct = true;
+  post.m_headers = curl_slist_append(post.m_headers, "Content-Type: application/json");
+  if (int result = post.Perform(); result != 0) {
+    logkit::Warn("download engine: {} failed ({})", method, result);
+    return false;
+  }
   Json::Value parsed;
-  if (!ReadJsoncpp(os::Utf16ToUtf8(text), parsed) || !parsed.isObject()) return false;
+  if (!ReadJsoncpp(post.m_response, parsed) || !parsed.isObject()) return false;
   reply = parsed;
   return true;
-}
-
-bool Aria2Call(const std::string& method, const Json::Value& params, const Json::Value& id, Json::Value& reply) {
-  return Aria2Call(method, params, id, reply, RecordedEngine().secret);
 }
 
 }  // namespace aria2

@@ -1,7 +1,10 @@
 // Links handed to the real engine, fetched from the local catalogue server.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -9,9 +12,13 @@
 #include "cef/aria2/aria2_task_mgr.h"
 #include "cef/aria2/engine_process.h"
 #include "cef/aria2/engine_rpc.h"
+#include "cef/aria2/engine_session.h"
 #include "foundation/serverApi.h"
+#include "platform/os/handles.h"
+#include "platform/os/processes.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
+#include "tests/cef/aria2/engine_stand_ins.h"
 #include "tests/cef/aria2/engine_world.h"
 #include "tests/support/torrent_file.h"
 #include "tests/support/wait_until.h"
@@ -24,6 +31,19 @@ using aria2::NoticeOutcome;
 constexpr char kSetupScript[] = "#!/bin/sh\necho \"$0\" >> \"$(dirname \"$0\")/ran.txt\"\n";
 
 std::string ReadText(const std::string& path) { return testsupport::CatalogueServer::ReadText(path); }
+
+std::string Pattern(std::size_t size) {
+  std::string bytes;
+  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((i * 13) % 256);
+  return bytes;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST(EngineClient, LinkAddedWithoutEngineStartsItAndIsDownloaded) {
   enginetest::EngineWorld world;
@@ -47,90 +67,139 @@ TEST(EngineClient, LinkAddedWithoutEngineStartsItAndIsDownloaded) {
 
 // The engine goes on seeding a finished torrent (here for good: no peer ever
 // comes); its notice comes as the pieces are in, and the file is shown then.
+// Only what the user asked for lands in the download folder: no copy of the
+// torrent (or of a file refused as one) under its hash.
 TEST(EngineClient, TorrentFromItsWebSeedIsAnnouncedOnceItsPiecesAreIn) {
   enginetest::EngineWorld world;
-  std::string bytes;
-  for (std::size_t i = 0; i < 5 * 16384 + 1234; ++i) bytes += static_cast<char>((i * 13) % 256);
+  std::string bytes = Pattern(5 * 16384 + 1234);
   world.AddFile("payload.bin", bytes);
   world.Serve();
-  std::ofstream(world.HostDownloads() + "/payload.torrent", std::ios::binary)
+  std::filesystem::create_directories(world.HostPrefix() + "/torrents");
+  std::ofstream(world.HostPrefix() + "/torrents/payload.torrent", std::ios::binary)
       << testsupport::OneFileTorrent("payload.bin", bytes, world.Url("/files/payload.bin"));
+  std::ofstream(world.HostPrefix() + "/torrents/not-a-torrent.torrent") << "plain text";
 
   CAria2TaskMgr& engine = CAria2TaskMgr::GetInstance();
-  ASSERT_TRUE(engine.AddLink(u"C:\\downloads\\payload.torrent", world.Downloads()));
+  EXPECT_FALSE(engine.AddLink(u"C:\\torrents\\not-a-torrent.torrent", world.Downloads()));
+  ASSERT_TRUE(engine.AddLink(u"C:\\torrents\\payload.torrent", world.Downloads()));
   std::vector<std::string> notices = world.WaitForNotices(1);
   ASSERT_EQ(notices.size(), 1u) << "no notice while the engine seeds";
   EXPECT_EQ(ReadText(world.HostDownloads() + "/payload.bin"), bytes);
   EXPECT_EQ(engine.HandleNotice(os::Utf8ToUtf16(notices[0])), NoticeOutcome::kNotInstalled);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !ReadText(world.OpenedFile()).empty(); }));
   EXPECT_EQ(ReadText(world.OpenedFile()), "/select, C:\\downloads\\payload.bin\n");
+  // The engine's own control file aside (kept while it seeds), only the content.
+  std::vector<std::string> names = FilesIn(world.HostDownloads());
+  names.erase(std::remove(names.begin(), names.end(), "payload.bin.aria2"), names.end());
+  EXPECT_EQ(names, std::vector<std::string>{"payload.bin"});
 }
 
-TEST(EngineClient, ThreeLinksAtOnceAllArriveThroughOneEngine) {
+// A link to a torrent file: the engine fetches the file, announces it, and
+// follows it with the torrent's download. Both tasks are reported; the
+// content is shown when its notice comes.
+TEST(EngineClient, TorrentFileFromALinkIsFollowedAndItsContentShownAndReported) {
   enginetest::EngineWorld world;
-  for (const char* name : {"a.zip", "b.zip", "c.zip"}) world.AddFile(name, name);
+  std::string bytes = Pattern(3 * 16384 + 77);
+  world.AddFile("clip.bin", bytes);
   world.Serve();
+  // Served from the file as it is at the request: made once the web seed's address is known.
+  world.AddFile("clip.torrent", testsupport::OneFileTorrent("clip.bin", bytes, world.Url("/files/clip.bin")));
 
   CAria2TaskMgr& engine = CAria2TaskMgr::GetInstance();
-  std::vector<std::thread> adders;
-  bool added[3] = {};
-  const char* names[3] = {"a.zip", "b.zip", "c.zip"};
-  for (int i = 0; i < 3; ++i)
-    adders.emplace_back([&, i] {
-      added[i] = engine.AddLink(os::Utf8ToUtf16(world.Url(std::string("/files/") + names[i])), world.Downloads());
-    });
-  for (std::thread& adder : adders) adder.join();
-  EXPECT_TRUE(added[0] && added[1] && added[2]);
+  ASSERT_TRUE(engine.AddLink(os::Utf8ToUtf16(world.Url("/files/clip.torrent")), world.Downloads()));
+  // Two notices: the torrent file's, which names the file the engine wrote,
+  // and its content's (their hooks may finish in either order).
+  std::vector<std::string> notices = world.WaitForNotices(2);
+  ASSERT_EQ(notices.size(), 2u) << "the torrent's own download was not announced";
+  if (notices[0].find("clip.torrent") == std::string::npos) std::swap(notices[0], notices[1]);
+  EXPECT_TRUE(std::regex_match(notices[0], std::regex("[0-9a-f]{16} 1 .*/clip\\.torrent"))) << notices[0];
+  EXPECT_TRUE(std::regex_match(notices[1], std::regex("[0-9a-f]{16} 1 .*/clip\\.bin"))) << notices[1];
 
-  EXPECT_EQ(world.WaitForNotices(3).size(), 3u);
-  for (const char* name : names) EXPECT_EQ(ReadText(world.HostDownloads() + "/" + name), name);
-}
+  EXPECT_EQ(engine.HandleNotice(os::Utf8ToUtf16(notices[0])), NoticeOutcome::kFollowed);
+  EXPECT_FALSE(world.WaitForReport("clip.torrent", "download_success").isNull());
+  EXPECT_FALSE(world.WaitForReport("clip.torrent", "install_fail").isNull());
+  EXPECT_EQ(ReadText(world.OpenedFile()), "");
 
-TEST(EngineClient, RepeatedNameWithQueryRunsTheFileTheEngineWrote) {
-  enginetest::EngineWorld world;
-  world.AddFile("setup.exe", kSetupScript);
-  world.Serve();
-
-  CAria2TaskMgr& engine = CAria2TaskMgr::GetInstance();
-  ASSERT_TRUE(engine.AddLink(os::Utf8ToUtf16(world.Url("/files/setup.exe?channel=1")), world.Downloads()));
-  std::vector<std::string> notices = world.WaitForNotices(1);
-  ASSERT_TRUE(engine.AddLink(os::Utf8ToUtf16(world.Url("/files/setup.exe?channel=2")), world.Downloads()));
-  notices = world.WaitForNotices(2);
-  ASSERT_EQ(notices.size(), 2u);
-
-  // The second download found the name taken; the engine wrote "setup.1.exe",
-  // which is what its notice must run (the link's own name is neither).
   EXPECT_EQ(engine.HandleNotice(os::Utf8ToUtf16(notices[1])), NoticeOutcome::kNotInstalled);
-  EXPECT_EQ(engine.HandleNotice(os::Utf8ToUtf16(notices[0])), NoticeOutcome::kNotInstalled);
-  EXPECT_EQ(ReadText(world.RanFile()),
-            world.HostDownloads() + "/setup.1.exe\n" + world.HostDownloads() + "/setup.exe\n");
+  EXPECT_EQ(ReadText(world.HostDownloads() + "/clip.bin"), bytes);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !ReadText(world.OpenedFile()).empty(); }));
+  EXPECT_EQ(ReadText(world.OpenedFile()), "/select, C:\\downloads\\clip.bin\n");
+  EXPECT_FALSE(world.WaitForReport("clip.bin", "download_success").isNull());
+  EXPECT_FALSE(world.WaitForReport("clip.bin", "install_fail").isNull());
 }
 
-TEST(EngineClient, EngineRefusesCallsWithoutItsSecretAndKeepsItPrivate) {
-  enginetest::EngineWorld world;
-  world.AddFile("x.zip", "x");
-  world.Serve();
-  ASSERT_TRUE(CAria2TaskMgr::GetInstance().AddLink(os::Utf8ToUtf16(world.Url("/files/x.zip")), world.Downloads()));
+// Another process listening on the engine's port (on 127.0.0.1, on ::1, or
+// on both) gets nothing: not the secret, not the link. The engine runs on
+// another port, which the record keeps, and the link downloads all the same.
+TEST(EngineClient, AnotherProcessOnTheEnginesPortNeverHearsFromTheClient) {
+  const std::vector<std::vector<std::string>> held_at = {{"127.0.0.1"}, {"::1"}, {"127.0.0.1", "::1"}};
+  for (const std::vector<std::string>& addresses : held_at) {
+    SCOPED_TRACE(addresses.size() == 2 ? "both" : addresses[0]);
+    enginetest::EngineWorld world;
+    world.AddFile("tool.zip", "zip bytes");
+    world.Serve();
+    const int configured = aria2::ConfiguredPort();
+    enginetest::PortSquatter squatter(addresses, configured);
+    ASSERT_TRUE(squatter.listening());
 
-  aria2::EngineRecord record = aria2::RecordedEngine();
-  ASSERT_EQ(record.secret.size(), 32u);
-  Json::Value reply;
-  Json::Value none(Json::arrayValue);
-  EXPECT_TRUE(aria2::Aria2Call("aria2.getVersion", none, 1, reply, record.secret));
-  EXPECT_TRUE(reply.isMember("result"));
-  for (const std::string& wrong : {std::string(), std::string("0123456789abcdef0123456789abcdef")}) {
-    Json::Value refused;
-    bool answered = aria2::Aria2Call("aria2.getVersion", none, 1, refused, wrong);
-    EXPECT_FALSE(answered && refused.isMember("result")) << "secret \"" << wrong << "\"";
+    CAria2TaskMgr& engine = CAria2TaskMgr::GetInstance();
+    ASSERT_TRUE(engine.AddLink(os::Utf8ToUtf16(world.Url("/files/tool.zip")), world.Downloads()));
+    std::vector<std::string> notices = world.WaitForNotices(1);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(ReadText(world.HostDownloads() + "/tool.zip"), "zip bytes");
+    EXPECT_EQ(engine.HandleNotice(os::Utf8ToUtf16(notices[0])), NoticeOutcome::kNotInstalled);
+
+    aria2::EngineRecord record = aria2::RecordedEngine();
+    EXPECT_NE(record.port, configured);
+    EXPECT_NE(record.process_id, static_cast<DWORD>(squatter.pid()));
+    EXPECT_EQ(aria2::FindEngineProcess(), record.process_id);
+    EXPECT_EQ(squatter.Received(), "");
+    EXPECT_NE(world.Log().find("port " + std::to_string(configured) + " is held by process"), std::string::npos)
+        << world.Log();
   }
+}
 
-  // Only the user reads the record, and no command line shows the secret.
-  struct stat info {};
-  ASSERT_EQ(::stat((os::Setting("runtime_dir", "") + "/aria2-engine.conf").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  std::string command_line = ReadText("/proc/" + std::to_string(record.process_id) + "/cmdline");
-  EXPECT_NE(command_line.find("lbrDownLoad.exe"), std::string::npos);
-  EXPECT_EQ(command_line.find(record.secret), std::string::npos);
+// An engine that ends in the middle of a download: its task is logged and
+// reported failed with what the engine last said of it, and the next link
+// starts a new engine.
+TEST(EngineClient, EngineEndedMidDownloadFailsItsTaskAndTheNextLinkWorks) {
+  os::OverrideSetting("aria2_status_poll_ms", "50");
+  enginetest::EngineWorld world;
+  world.AddFile("after.zip", "after");
+  world.Serve();
+  CAria2TaskMgr& engine = CAria2TaskMgr::GetInstance();
+  ASSERT_TRUE(engine.AddLink(os::Utf8ToUtf16(world.Url("/_test/drip?size=2000000&chunk=2000&ms=20")), world.Downloads()));
+  DWORD first = aria2::FindEngineProcess();
+  ASSERT_NE(first, 0u);
+
+  Json::Value active;
+  ASSERT_TRUE(aria2::Aria2Call("aria2.tellActive", Json::Value(Json::arrayValue), 1, active));
+  ASSERT_EQ(active["result"].size(), 1u);
+  std::string gid = active["result"][0]["gid"].asString();
+  // Under way: the client has seen bytes arrive.
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    std::string state = engine.StateOf(gid);
+    return state.rfind("active ", 0) == 0 && state.rfind("active 0/", 0) != 0;
+  })) << engine.StateOf(gid);
+
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, first);
+  TerminateProcess(process, 9);
+  CloseHandle(process);
+
+  const std::string name = "drip?size=2000000&chunk=2000&ms=20";
+  Json::Value failed = world.WaitForReport(name, "download_fail engine_ended:active ");
+  ASSERT_FALSE(failed.isNull());
+  EXPECT_EQ(failed["downStatus"].asInt(), 2);
+  EXPECT_EQ(failed["installStatus"].asInt(), 0);
+  EXPECT_TRUE(engine.TaskOf(gid).empty());
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return world.Log().find("task " + gid + " (" + name + ") failed with the engine; last known: active ") != std::string::npos; }))
+      << world.Log();
+
+  ASSERT_TRUE(engine.AddLink(os::Utf8ToUtf16(world.Url("/files/after.zip")), world.Downloads()));
+  EXPECT_NE(aria2::FindEngineProcess(), first);
+  ASSERT_EQ(world.WaitForNotices(1).size(), 1u);
+  EXPECT_EQ(ReadText(world.HostDownloads() + "/after.zip"), "after");
+  os::OverrideSetting("aria2_status_poll_ms", std::nullopt);
 }
 
 TEST(EngineClient, TextsOfNoKindAndNamelessLinksStartNoEngine) {

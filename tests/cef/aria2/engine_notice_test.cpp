@@ -1,11 +1,5 @@
-// Completion notices against canned engine replies (a magnet link's metadata
-// cannot be had from a peer here), and the report text.
-#include <httplib.h>
-
-#include <functional>
-#include <map>
-#include <thread>
-
+// Completion notices against an engine of canned replies (a magnet link's
+// metadata cannot be had from a peer here), and the report text.
 #include <gtest/gtest.h>
 
 #include "cef/aria2/aria2_task_mgr.h"
@@ -13,6 +7,7 @@
 #include "foundation/jsoncppRead.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
+#include "tests/cef/aria2/engine_stand_ins.h"
 #include "tests/cef/aria2/engine_world.h"
 #include "tests/support/wait_until.h"
 
@@ -20,60 +15,28 @@ namespace {
 
 using aria2::NoticeOutcome;
 
-// An engine that answers from a table of canned results by method and gid.
-class CannedEngine {
- public:
-  CannedEngine() {
-    server_.Post("/jsonrpc", [this](const httplib::Request& request, httplib::Response& response) {
-      Json::Value call;
-      ReadJsoncpp(request.body, call);
-      std::string method = call["method"].asString();
-      std::string key = method;
-      if (call["params"].size() > 1 && call["params"][1].isString()) key += " " + call["params"][1].asString();
-      calls.push_back(key);
-      Json::Value reply(Json::objectValue);
-      reply["id"] = call["id"];
-      reply["jsonrpc"] = "2.0";
-      auto found = results.find(key);
-      if (found != results.end()) reply["result"] = found->second;
-      else if (method == "aria2.getVersion" || method == "aria2.changeGlobalOption") reply["result"] = "OK";
-      else reply["error"]["message"] = "no canned reply for " + key;
-      response.set_content(WriteJsoncppCompact(reply), "application/json");
-    });
-    port_ = std::stoi(os::Setting("aria2_rpc_port", "0"));
-    thread_ = std::thread([this] { server_.listen("127.0.0.1", port_); });
-    testsupport::WaitUntil([this] { return server_.is_running(); });
-  }
-  ~CannedEngine() {
-    server_.stop();
-    thread_.join();
-  }
-  void Answer(const std::string& key, const std::string& result_json) { ReadJsoncpp(result_json, results[key]); }
-
-  std::map<std::string, Json::Value> results;
-  std::vector<std::string> calls;
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 constexpr char kMetaGid[] = "1111111111111111";
 constexpr char kRealGid[] = "2222222222222222";
 constexpr char kHash[] = "0123456789abcdef0123456789abcdef01234567";
 
-TEST(EngineNotice, MagnetTaskIsFollowedAndOnlyTheRealDownloadIsJudged) {
-  enginetest::EngineWorld world;
-  CannedEngine engine;
+// A magnet link's tasks as the engine reports them: the metadata task
+// followed by the real download of `name` into the world's download folder.
+void AnswerMagnet(enginetest::CannedEngine& engine, const enginetest::EngineWorld& world, const std::string& name) {
   engine.Answer("aria2.addUri", std::string("\"") + kMetaGid + "\"");
   engine.Answer(std::string("aria2.tellStatus ") + kMetaGid,
                 std::string(R"({"status":"complete","files":[{"path":"[METADATA])") + kHash +
                     R"("}],"followedBy":[")" + kRealGid + "\"]}");
   engine.Answer(std::string("aria2.tellStatus ") + kRealGid,
-                std::string(R"({"status":"complete","infoHash":")") + kHash +
-                    R"(","bittorrent":{"info":{"name":"movie.mkv"}},"files":[{"path":")" + world.HostDownloads() +
-                    R"(/movie.mkv"}]})");
+                std::string(R"({"status":"complete","following":")") + kMetaGid + R"(","infoHash":")" + kHash +
+                    R"(","bittorrent":{"info":{"name":")" + name + R"("}},"files":[{"path":")" +
+                    world.HostDownloads() + "/" + name + R"("}]})");
+}
+
+TEST(EngineNotice, MagnetTaskIsFollowedAndOnlyTheRealDownloadIsJudged) {
+  enginetest::EngineWorld world;
+  world.Serve();
+  enginetest::CannedEngine engine;
+  AnswerMagnet(engine, world, "movie.mkv");
 
   CAria2TaskMgr& client = CAria2TaskMgr::GetInstance();
   ASSERT_TRUE(client.AddLink(os::Utf8ToUtf16(std::string("magnet:?xt=urn:btih:") + kHash), world.Downloads()));
@@ -89,12 +52,38 @@ TEST(EngineNotice, MagnetTaskIsFollowedAndOnlyTheRealDownloadIsJudged) {
   EXPECT_EQ(real["downurl"].asString(), kHash);
   EXPECT_EQ(real["downloadpath"].asString(), "C:\\downloads\\");
   EXPECT_GT(real["softid"].asInt(), meta["softid"].asInt());
-  // Nothing was shown for the metadata.
+  // Nothing was shown for the metadata; it was reported downloaded and
+  // judged like any task.
   EXPECT_EQ(testsupport::CatalogueServer::ReadText(world.OpenedFile()), "");
+  std::string meta_name = std::string("[METADATA]") + kHash;
+  EXPECT_FALSE(world.WaitForReport(meta_name, "download_success").isNull());
+  Json::Value judged = world.WaitForReport(meta_name, "install_fail");
+  ASSERT_FALSE(judged.isNull());
+  EXPECT_EQ(judged["downStatus"].asInt(), 0);
+  EXPECT_EQ(judged["installStatus"].asInt(), 2);
 
   EXPECT_EQ(client.HandleNotice(os::Utf8ToUtf16(std::string(kRealGid) + " 1")), NoticeOutcome::kNotInstalled);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !testsupport::CatalogueServer::ReadText(world.OpenedFile()).empty(); }));
   EXPECT_EQ(testsupport::CatalogueServer::ReadText(world.OpenedFile()), "/select, C:\\downloads\\movie.mkv\n");
+}
+
+// The engine runs its hooks side by side: the real download's notice may come
+// before the metadata task's. Its task is followed then, and nothing is lost.
+TEST(EngineNotice, AFollowUpsNoticeThatComesFirstIsHandledAfterTheTaskItFollows) {
+  enginetest::EngineWorld world;
+  world.Serve();
+  enginetest::CannedEngine engine;
+  AnswerMagnet(engine, world, "song.flac");
+  CAria2TaskMgr& client = CAria2TaskMgr::GetInstance();
+  ASSERT_TRUE(client.AddLink(os::Utf8ToUtf16(std::string("magnet:?xt=urn:btih:") + kHash), world.Downloads()));
+
+  EXPECT_EQ(client.HandleNotice(os::Utf8ToUtf16(std::string(kRealGid) + " 1 /x/song.flac")),
+            NoticeOutcome::kNotInstalled);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !testsupport::CatalogueServer::ReadText(world.OpenedFile()).empty(); }));
+  EXPECT_EQ(testsupport::CatalogueServer::ReadText(world.OpenedFile()), "/select, C:\\downloads\\song.flac\n");
+  EXPECT_FALSE(world.WaitForReport(std::string("[METADATA]") + kHash, "install_fail").isNull());
+  EXPECT_FALSE(world.WaitForReport("song.flac", "install_fail").isNull());
+  EXPECT_EQ(client.HandleNotice(os::Utf8ToUtf16(std::string(kMetaGid) + " 0 ")), NoticeOutcome::kIgnored);
 }
 
 TEST(EngineNotice, OnlyACompleteTasksOwnFileInsideItsFolderIsUsed) {
@@ -119,7 +108,7 @@ TEST(EngineNotice, OnlyACompleteTasksOwnFileInsideItsFolderIsUsed) {
        NoticeOutcome::kOutsideFolder, false},
       {"no file", R"({"status":"complete","files":[]})", NoticeOutcome::kOutsideFolder, false},
   };
-  CannedEngine engine;
+  enginetest::CannedEngine engine;
   CAria2TaskMgr& client = CAria2TaskMgr::GetInstance();
   int n = 0;
   for (const Case& c : cases) {
@@ -136,7 +125,7 @@ TEST(EngineNotice, OnlyACompleteTasksOwnFileInsideItsFolderIsUsed) {
 
 TEST(EngineNotice, AFolderOfTheTaskIsSentToTheEngine) {
   enginetest::EngineWorld world;
-  CannedEngine engine;
+  enginetest::CannedEngine engine;
   engine.Answer("aria2.addUri", "\"3333333333333333\"");
   ASSERT_TRUE(CAria2TaskMgr::GetInstance().AddTask(
       u"{\"softid\":7,\"filename\":\"a.zip\",\"softname\":\"a\",\"downurl\":\"https://example.invalid/a.zip\","

@@ -6,7 +6,7 @@
 
 #include "cef/aria2/aria2_task_mgr.h"
 #include "cef/aria2/engine_process.h"
-#include "cef/aria2/engine_rpc.h"
+#include "cef/aria2/engine_session.h"
 #include "cef/download_windows/download_task_form.h"
 #include "cef/download_windows/download_windows.h"
 #include "foundation/base64.h"
