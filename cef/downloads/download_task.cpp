@@ -133,6 +133,7 @@ int CDownLoadTask::DownloadAndInstall() {
       StartAttempt();
       CCurlWarper curl;
       curl.m_kind = kCurlGetToSink;
+      curl.m_transferKind = TransferKind::kPackage;
       curl.m_url = url;
       curl.m_headers = curl_slist_append(curl.m_headers, "Content-Type: application/octet-stream");
       curl.m_sink = this;

@@ -174,6 +174,7 @@ void ZuDownloadIconMgr::RunTask(CDownIconTask& task) {
   CreateDirectoryTree(GetFolderOfPath(task.target));
   CCurlWarper curl;
   curl.m_kind = kCurlGetToSink;
+  curl.m_transferKind = TransferKind::kPicture;
   curl.m_url = os::Utf16ToAnsi(task.url);
   curl.m_headers = curl_slist_append(curl.m_headers, "Content-Type: application/octet-stream");
   curl.m_sink = &task;
