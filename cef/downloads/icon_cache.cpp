@@ -185,7 +185,7 @@ void ZuDownloadIconMgr::RunTask(CDownIconTask& task) {
     return;
   }
   logkit::Info("icon cache: {} not stored (result {})", os::Utf16ToUtf8(task.url), result);
-  DeleteFileW(task.path().c_str());
+  task.RemoveWrittenFile();
 }
 
 std::u16string ZuDownloadIconMgr::IconFilePath(int softid) const {

@@ -162,6 +162,8 @@ TEST(UninstallCommandSplit, CommandsSplitAtTheLastDot) {
       {u"C:\\App\\uninstaller", u"", u"C:\\App\\uninstaller", u""},
       {u"MsiExec.exe /X{A-B}", u"", sys + u"\\MsiExec.exe", u"/X{A-B}"},  // never the current folder
       {u"", u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Uninstall\\{C-D}", sys + u"\\MsiExec.exe", u"/X{C-D}"},
+      // The key's name is one argument, whatever it holds.
+      {u"", u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Uninstall\\{E F} /qn", sys + u"\\MsiExec.exe", u"\"/X{E F} /qn\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(os::Utf16ToUtf8(c.command));
