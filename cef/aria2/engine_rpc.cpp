@@ -28,6 +28,9 @@ bool RpcCall(const EngineEndpoint& engine, const std::string& method, const Json
   post.m_kind = kCurlPostToMemory;
   post.m_url = RpcUrl(engine.port);
   post.m_body = WriteJsoncppCompact(request);
+  // The engine listens on the loopback interface only, in plain http; the
+  // call goes straight there.
+  post.m_plainHttpAllowed = true;
   post.m_direct = true;
   post.m_headers = curl_slist_append(post.m_headers, "Content-Type: application/json");
   if (int result = post.Perform(); result != 0) {
