@@ -1,4 +1,5 @@
 // Links handed to the real engine, fetched from the local catalogue server.
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -129,18 +130,29 @@ TEST(EngineClient, TorrentFileFromALinkIsFollowedAndItsContentShownAndReported) 
 }
 
 // Another process listening on the engine's port (on 127.0.0.1, on ::1, or
-// on both) gets nothing: not the secret, not the link. The engine runs on
-// another port, which the record keeps, and the link downloads all the same.
+// on both, and also named as the proxy of plain http) gets nothing: not the
+// secret, not the link. The engine runs on another port, which the record
+// keeps, and the link downloads all the same.
 TEST(EngineClient, AnotherProcessOnTheEnginesPortNeverHearsFromTheClient) {
-  const std::vector<std::vector<std::string>> held_at = {{"127.0.0.1"}, {"::1"}, {"127.0.0.1", "::1"}};
-  for (const std::vector<std::string>& addresses : held_at) {
-    SCOPED_TRACE(addresses.size() == 2 ? "both" : addresses[0]);
+  struct Case {
+    std::vector<std::string> addresses;
+    bool as_proxy;
+  };
+  const Case cases[] = {{{"127.0.0.1"}, false}, {{"::1"}, false}, {{"127.0.0.1", "::1"}, false},
+                        {{"127.0.0.1", "::1"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.addresses.size() == 2 ? (c.as_proxy ? "both, and the proxy" : "both") : c.addresses[0]);
     enginetest::EngineWorld world;
     world.AddFile("tool.zip", "zip bytes");
     world.Serve();
     const int configured = aria2::ConfiguredPort();
-    enginetest::PortSquatter squatter(addresses, configured);
+    enginetest::PortSquatter squatter(c.addresses, configured);
     ASSERT_TRUE(squatter.listening());
+    if (c.as_proxy) {
+      ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(configured)).c_str(), 1);
+      ::unsetenv("no_proxy");
+      ::unsetenv("NO_PROXY");
+    }
 
     CAria2TaskMgr& engine = CAria2TaskMgr::GetInstance();
     ASSERT_TRUE(engine.AddLink(os::Utf8ToUtf16(world.Url("/files/tool.zip")), world.Downloads()));
@@ -156,6 +168,7 @@ TEST(EngineClient, AnotherProcessOnTheEnginesPortNeverHearsFromTheClient) {
     EXPECT_EQ(squatter.Received(), "");
     EXPECT_NE(world.Log().find("port " + std::to_string(configured) + " is held by process"), std::string::npos)
         << world.Log();
+    ::unsetenv("http_proxy");
   }
 }
 
