@@ -56,10 +56,13 @@ TEST_F(ResidueRoad, AStaleLeftoversRowOfAProgramInstalledAgainCleansNothing) {
 
   // Installed again from its card, and used: the leftovers row is still shown.
   screen_.Click(kHomeTab.x, kHomeTab.y);
+  ASSERT_TRUE(WaitUntil([&] { return ButtonPixels(CardButton(0, 2), kButtonBlue) > 120; }, kPatience))
+      << "the home page is not shown again";
   InstallFromCard(*run, CardButton(0, 2), "1003");
   std::ofstream(settings + "/work.txt") << "written after the new install";
   screen_.Click(kUninstallTab.x, kUninstallTab.y);
-  ASSERT_TRUE(WaitUntil([&] { return UninstallButtonPixels() > 50; }, kPatience)) << "the stale row is not shown";
+  ASSERT_TRUE(WaitUntil([&] { return RescanButtonShown() && UninstallButtonPixels() > 50; }, kPatience))
+      << "the stale row is not shown";
 
   screen_.Click(kFirstUninstallButton.x, kFirstUninstallButton.y);
   EXPECT_TRUE(WaitUntil([] { return ToastShown(); }, kPatience)) << "no notice that nothing was cleaned";
