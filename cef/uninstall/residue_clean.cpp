@@ -21,13 +21,10 @@ std::u16string FolderOf(const std::u16string& normalized) {
   return cut == std::u16string::npos ? std::u16string() : normalized.substr(0, cut < 3 ? 3 : cut);
 }
 
-// Why the path may not go now, or nothing when it may. `folder_place` is the
-// place of the item's folder.
-const char* Refusal(const ResidueItem& item, const std::u16string& path, Place folder_place,
+// Why the path may not go now, or nothing when it may. `place` is the
+// path's, `folder_place` that of the item's folder.
+const char* Refusal(const ResidueItem& item, const std::u16string& normalized, Place place, Place folder_place,
                     const ProtectedFolders& protected_folders) {
-  const std::u16string normalized = os::NormalizeAbsolutePath(path);
-  const Place place = protected_folders.PlaceOf(normalized);
-  if (place == Place::kMissing) return nullptr;  // the deletion finds it gone
   if (place != Place::kFree) return "it is never deleted";
   if (!os::EqualsNoCase(normalized, os::NormalizeAbsolutePath(item.folder)) && folder_place != Place::kFree) {
     // In a protected folder only a file directly inside that the wildcard names.
@@ -48,7 +45,10 @@ int CleanLeftovers(const std::vector<ResidueItem>& items, int rule_id) {
   for (const auto& item : items) {
     const Place folder_place = protected_folders.PlaceOf(item.folder);
     for (const auto& path : item.paths) {
-      if (const char* why = Refusal(item, path, folder_place, protected_folders)) {
+      const std::u16string normalized = os::NormalizeAbsolutePath(path);
+      const Place place = protected_folders.PlaceOf(normalized);
+      if (place == Place::kMissing) break;  // gone (or not to be told apart): the rest of the item is passed over
+      if (const char* why = Refusal(item, normalized, place, folder_place, protected_folders)) {
         logkit::Warn("residue rule {}: leftover \"{}\" refused: {}", rule_id, os::Utf16ToUtf8(path), why);
         break;
       }

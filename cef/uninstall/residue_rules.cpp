@@ -65,8 +65,9 @@ ResidueItem EvaluateDir(const ResidueDirRule& rule, const ProtectedFolders& prot
   const std::string folder_text = os::Utf16ToUtf8(folder);
   const bool recursive = rule.recursion == 1;
   const Place place = protected_folders.PlaceOf(folder);
-  if (place == Place::kUntouchable) {
-    logkit::Warn("residue rule {}: \"{}\" is never touched; refused", rule_id, folder_text);
+  if (place != Place::kFree && place != Place::kNamesOnly) {
+    logkit::Warn("residue rule {}: \"{}\" {}; refused", rule_id, folder_text,
+                 place == Place::kUntouchable ? "is never touched" : "cannot be identified");
     return item;
   }
   if (place == Place::kNamesOnly && (recursive || !ProtectedFolders::WildcardNames(rule.wildcard))) {

@@ -194,7 +194,9 @@ bool IsFolderWithoutLinks(std::u16string_view windows_path) {
 
 std::vector<FileIdentity> IdentityChain(std::u16string_view windows_path) {
   std::vector<FileIdentity> chain;
-  std::optional<std::string> host = HostPath(windows_path);
+  // ".." is taken back as Windows does, even after a name that does not exist.
+  const std::u16string normalized = NormalizeAbsolutePath(windows_path);
+  std::optional<std::string> host = HostPath(normalized.empty() ? windows_path : std::u16string_view(normalized));
   if (!host) return chain;
   char* resolved = ::realpath(host->c_str(), nullptr);
   if (!resolved) return chain;
