@@ -165,6 +165,8 @@ TEST(UninstallCommandSplit, CommandsSplitAtTheLastDot) {
       {u"C:\\App\\uninstaller", u"", u"C:\\App\\uninstaller", u""},
       {u"MsiExec.exe /X{A-B}", u"", sys + u"\\MsiExec.exe", u"/X{A-B}"},  // never the current folder
       {u"", u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Uninstall\\{C-D}", sys + u"\\MsiExec.exe", u"/X{C-D}"},
+      // The key's name is one argument, whatever it holds.
+      {u"", u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Uninstall\\{E F} /qn", sys + u"\\MsiExec.exe", u"\"/X{E F} /qn\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(os::Utf16ToUtf8(c.command));
@@ -327,10 +329,15 @@ TEST_F(UninstallManager, ARescanDropsTheEarlierListing) {
   Entry(HKEY_CURRENT_USER, std::u16string(kUserUninstall) + u"A", u"A App", u"C:\\A\\un.exe", 0);
   manager_.Start(window_.hwnd());
   manager_.Rescan();  // at once: the first listing is stale whatever it has sent
-  ASSERT_TRUE(window_.WaitFor(UM_UNINSTALL_LIST_READY));
-  Received ready{};
-  window_.WaitFor(UM_UNINSTALL_LIST_READY, &ready);
-  EXPECT_TRUE(manager_.IsCurrentListing(static_cast<int>(ready.wparam)));
+  // The first worker may have finished its whole listing before the rescan:
+  // its ready message is then the first one, and stale.
+  ASSERT_TRUE(window_.WaitFor(UM_UNINSTALL_LIST_READY, nullptr, [&](const Received& ready) {
+    return manager_.IsCurrentListing(static_cast<int>(ready.wparam));
+  }));
+  int ready_messages = 0;
+  for (const Received& r : window_.Messages())
+    if (r.message == UM_UNINSTALL_LIST_READY) ready_messages += manager_.IsCurrentListing(static_cast<int>(r.wparam));
+  EXPECT_EQ(ready_messages, 1);
   // Rows the stopped worker may have sent are recognisable as stale; the
   // current listing sent its row once.
   int current = 0;
