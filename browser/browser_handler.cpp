@@ -51,13 +51,13 @@ bool BrowserHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, Cef
   if (name == "CallCppFunction") {
     if (delegate_)
       delegate_->OnExecuteCppFunction(args->GetString(0), args->GetString(1), args->GetInt(2), browser,
-                                      message->GetSenderOrigin());
+                                      message->GetSenderOrigin(), message->GetSenderTopOrigin());
     return true;
   }
   if (name == "CallRequest") {
     if (delegate_)
       delegate_->OnExecuteCppCallRequest(args->GetString(0), args->GetString(1), args->GetInt(2), browser,
-                                         message->GetSenderOrigin());
+                                         message->GetSenderOrigin(), message->GetSenderTopOrigin());
     return true;
   }
   if (name == "ExecuteCppCallback") {

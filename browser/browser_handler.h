@@ -66,13 +66,15 @@ class BrowserHandler : public nbase::SupportWeakCallback,
                               const CefString& default_file_path, const std::vector<CefString>& accept_filters,
                               int selected_accept_filter, CefRefPtr<CefFileDialogCallback> callback) = 0;
     // The bridge's calls; `caller_origin` is the security origin of the
-    // document that called, which the bridge checks against the catalogue's
-    // origins.
+    // document that called and `caller_top_origin` that of its page's
+    // top-level document, which the bridge both checks against the
+    // catalogue's origins.
     virtual bool OnExecuteCppFunction(const CefString& function_name, const CefString& params, int js_callback_id,
-                                      CefRefPtr<CefBrowser> browser, const CefString& caller_origin) = 0;
+                                      CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                                      const CefString& caller_top_origin) = 0;
     virtual bool OnExecuteCppCallRequest(const CefString& function_name, const CefString& params,
                                          int js_callback_id, CefRefPtr<CefBrowser> browser,
-                                         const CefString& caller_origin) = 0;
+                                         const CefString& caller_origin, const CefString& caller_top_origin) = 0;
     virtual bool OnExecuteCppCallback(int cpp_callback_id, const CefString& json_string) = 0;
 
    protected:

@@ -116,9 +116,11 @@ class CefControlBase : public Control, public BrowserHandler::HandlerDelegate {
                     const CefString& default_file_path, const std::vector<CefString>& accept_filters,
                     int selected_accept_filter, CefRefPtr<CefFileDialogCallback> callback) override;
   bool OnExecuteCppFunction(const CefString& function_name, const CefString& params, int js_callback_id,
-                            CefRefPtr<CefBrowser> browser, const CefString& caller_origin) override;
+                            CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                            const CefString& caller_top_origin) override;
   bool OnExecuteCppCallRequest(const CefString& function_name, const CefString& params, int js_callback_id,
-                               CefRefPtr<CefBrowser> browser, const CefString& caller_origin) override;
+                               CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                               const CefString& caller_top_origin) override;
   bool OnExecuteCppCallback(int cpp_callback_id, const CefString& json_string) override;
 
  protected:

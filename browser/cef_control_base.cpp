@@ -138,15 +138,18 @@ bool CefControlBase::OnFileDialog(CefRefPtr<CefBrowser>, cef_file_dialog_mode_t 
 }
 
 bool CefControlBase::OnExecuteCppFunction(const CefString& function_name, const CefString& params, int js_callback_id,
-                                          CefRefPtr<CefBrowser> browser, const CefString& caller_origin) {
-  return js_bridge_ ? js_bridge_->ExecuteCppFunction(function_name, params, js_callback_id, browser, caller_origin)
+                                          CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                                          const CefString& caller_top_origin) {
+  return js_bridge_ ? js_bridge_->ExecuteCppFunction(function_name, params, js_callback_id, browser, caller_origin,
+                                                     caller_top_origin)
                     : false;
 }
 
 bool CefControlBase::OnExecuteCppCallRequest(const CefString& function_name, const CefString& params,
                                              int js_callback_id, CefRefPtr<CefBrowser> browser,
-                                             const CefString& caller_origin) {
-  return js_bridge_ ? js_bridge_->ExecuteCppCallRequest(function_name, params, js_callback_id, browser, caller_origin)
+                                             const CefString& caller_origin, const CefString& caller_top_origin) {
+  return js_bridge_ ? js_bridge_->ExecuteCppCallRequest(function_name, params, js_callback_id, browser, caller_origin,
+                                                        caller_top_origin)
                     : false;
 }
 

@@ -261,7 +261,7 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
     msg->GetArgumentList()->SetSize(0);
     for (std::size_t i = 0; i < args->GetSize(); ++i) msg->GetArgumentList()->SetValue(i, args->GetValue(i));
     msg->GetArgumentList()->SetReadOnly();
-    msg->SetSender(CefString(sender.sender), sender.main_frame);
+    msg->SetSender(CefString(sender.sender), sender.main_frame, CefString(sender.top));
     CefRefPtr<CefClient> client = self->client_;
     if (client) client->OnProcessMessageReceived(self, self->main_frame_, PID_RENDERER, msg);
     return TRUE;
