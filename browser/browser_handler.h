@@ -54,8 +54,14 @@ class BrowserHandler : public nbase::SupportWeakCallback,
                                bool* no_javascript_access) = 0;
     virtual void OnAfterCreated(CefRefPtr<CefBrowser> browser) = 0;  // UI
     virtual void OnBeforeClose(CefRefPtr<CefBrowser> browser) = 0;   // UI
+    // `frame` is the main frame where the engine knows the navigation is the
+    // main frame's, else null.
     virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                CefRefPtr<CefRequest> request, bool is_redirect) = 0;
+                                CefRefPtr<CefRequest> request, bool user_gesture, bool is_redirect) = 0;
+    // A frame's navigation has its answer, not shown yet; true drops it.
+    // `frame` is the main frame for the main frame's navigation, else null.
+    virtual bool OnFrameResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                 CefRefPtr<CefRequest> request) = 0;
     virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
                                            cef_termination_status_t status) = 0;  // UI
     virtual void OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> item,
@@ -148,6 +154,8 @@ class BrowserHandler : public nbase::SupportWeakCallback,
   // ---- requests ----
   bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                       bool user_gesture, bool is_redirect) override;
+  bool OnFrameResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                       CefRefPtr<CefRequest> request) override;
   bool GetAuthCredentials(CefRefPtr<CefBrowser>, const CefString&, bool, const CefString&, int, const CefString&,
                           const CefString&, CefRefPtr<CefAuthCallback>) override {
     return false;

@@ -130,6 +130,13 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
   CefRefPtr<CefBrowser> Browser() override { return alive() ? this : nullptr; }
   const PolicyHandlers& Handlers() override { return policies_; }
   std::string CommittedUrl() override { return committed_url_; }
+  // While the program's load is pending, the view's active address is the one
+  // it asked for; a page's navigation leaves it at the shown document's until
+  // that navigation starts.
+  bool IsOwnLoad(const std::string& url) override {
+    const char* active = alive() && explicit_load_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return active && url == active;
+  }
 
   CefRefPtr<CefDownloadHandler> download() const { return download_; }
   DevTools& devtools() { return *devtools_; }

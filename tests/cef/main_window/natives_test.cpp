@@ -4,9 +4,13 @@
 
 #include <filesystem>
 
+#include "cef/main_window/js_string.h"
 #include "platform/ui/nim_comp/windows_manager.h"
 #include "tests/cef/main_window/main_window_fixture.h"
+#include "tests/cef/main_window/stand_in_opener.h"
+#include "tests/support/prefix.h"
 #include "tests/support/script_files.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/wait_until.h"
 
 using testsupport::MainWindow;
@@ -130,12 +134,7 @@ TEST(MainWindowNatives, SelectTabSwitchesByIndexAndLoadsOnlyCataloguePages) {
 }
 
 TEST(MainWindowNatives, OpenUrlHandsOnlyWebAddressesToTheOpener) {
-  testsupport::TempDir dir;
-  std::string opener = dir / "opener";
-  std::string record = dir / "opened";
-  testsupport::WriteScript(opener, testsupport::RecordArgs(record));
-  chmod(opener.c_str(), 0755);
-  os::OverrideSetting("opener", opener);
+  testsupport::StandInOpener opener;
   RunMainWindowTest([&] {
     MainWindow window(u"");
     ASSERT_TRUE(window.WaitForPage(MainWorld().Page("/quellora/")));
@@ -143,10 +142,49 @@ TEST(MainWindowNatives, OpenUrlHandsOnlyWebAddressesToTheOpener) {
       EXPECT_EQ(CallFromPage(window, "openurl", Quoted(std::string(R"({"url":")") + refused + R"("})")), "false")
           << refused;
     }
-    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_TRUE(opener.Opened().empty());
     EXPECT_EQ(CallFromPage(window, "openurl", Quoted(R"({"url":"https://www.orlenmark.com/a?b=1"})")), "true");
-    ASSERT_TRUE(testsupport::WaitForFile(record));
-    EXPECT_EQ(testsupport::ReadText(record), "[https://www.orlenmark.com/a?b=1]");
+    ASSERT_TRUE(RunLoopUntil([&] { return !opener.Opened().empty(); }));
+    EXPECT_EQ(opener.Opened(), std::vector<std::string>{"https://www.orlenmark.com/a?b=1"});
   });
-  os::OverrideSetting("opener", std::string("xdg-open"));
+}
+
+// A page may start a program or open a document that is there; it may not
+// have the desktop open an address, a folder or a path to nothing.
+TEST(MainWindowNatives, RunAppOpensOnlyFilesThatAreThere) {
+  testsupport::TempPrefix prefix;
+  testsupport::StandInOpener opener;
+  testsupport::TempDir dir;
+  // A demo program's main file where its installer puts it; it tells that it ran.
+  std::string ran = dir / "ran";
+  std::string program = prefix / "Program Files/Cloud Notes/cloudnotes.exe";
+  testsupport::WriteScript(program, "echo ran > '" + ran + "'");
+  chmod(program.c_str(), 0755);
+  RunMainWindowTest([&] {
+    MainWindow window(u"");
+    ASSERT_TRUE(window.WaitForPage(MainWorld().Page("/quellora/")));
+    auto run = [&](const std::string& name) {
+      std::string json = "{\"name\":\"";
+      for (char c : name) json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+      json += "\"}";
+      std::string text = os::Utf16ToUtf8(EscapeForJsString(os::Utf8ToUtf16(json)));
+      EXPECT_EQ(window.Evaluate("external.CallRequest({fnName: 'runapp', params: '" + text +
+                                "', onSuccess: function() {}}); 'ok'"),
+                "ok");
+      return json;
+    };
+    testsupport::StderrCapture log;
+    std::vector<std::string> refused;
+    for (const char* name : {"javascript:alert(1)", "file:///etc/passwd", "orlenmark-test:open", "C:\\Program Files",
+                             "C:\\Program Files\\Cloud Notes\\missing.exe"})
+      refused.push_back(run(name));
+    run("C:\\Program Files\\Cloud Notes\\cloudnotes.exe");
+    // The natives run in order: once the program ran, every text before it
+    // was dealt with.
+    ASSERT_TRUE(testsupport::WaitForFile(ran));
+    std::string lines = log.Text();
+    for (const std::string& json : refused)
+      EXPECT_NE(lines.find("runapp: \"" + json + "\" is no file to open"), std::string::npos) << json;
+    EXPECT_TRUE(opener.Opened().empty()) << opener.Opened().front();
+  });
 }
