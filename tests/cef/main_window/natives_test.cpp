@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "cef/main_window/js_string.h"
+#include "platform/ui/control/button.h"
+#include "platform/ui/nim_comp/toast.h"
 #include "platform/ui/nim_comp/windows_manager.h"
 #include "tests/cef/main_window/main_window_fixture.h"
 #include "tests/cef/main_window/stand_in_opener.h"
@@ -146,6 +148,42 @@ TEST(MainWindowNatives, OpenUrlHandsOnlyWebAddressesToTheOpener) {
     EXPECT_EQ(CallFromPage(window, "openurl", Quoted(R"({"url":"https://www.orlenmark.com/a?b=1"})")), "true");
     ASSERT_TRUE(RunLoopUntil([&] { return !opener.Opened().empty(); }));
     EXPECT_EQ(opener.Opened(), std::vector<std::string>{"https://www.orlenmark.com/a?b=1"});
+  });
+}
+
+// A text of any length from a page is shown at once, and the natives the page
+// calls meanwhile answer as ever: each answer is awaited from the page, from
+// its call to its reply. The toast used to measure the whole text on the UI
+// thread, for minutes with 100,000 characters; one frame of work is what is
+// expected. The bound is ten times the 100 ms asked for: a loaded two-core
+// machine adds hundreds of milliseconds to a round trip now and then, and a
+// bound of a second still tells that apart from the fault's minutes.
+TEST(MainWindowNatives, AHugeToastTextKeepsNoNativeWaiting) {
+  constexpr double kAnswerBoundMs = 1000;
+  RunMainWindowTest([&] {
+    MainWindow window(u"");
+    ASSERT_TRUE(window.WaitForPage(MainWorld().Page("/quellora/")));
+    ASSERT_EQ(window.Evaluate(R"(
+        window.waits = [];
+        external.CallRequest({fnName: 'ShowMessageBox', params: 'x'.repeat(100000), onSuccess: function() {}});
+        (function next() {
+          var start = performance.now();
+          external.CallRequest({fnName: 'GetInterfaceVer', params: '{}', onSuccess: function() {
+            waits.push(performance.now() - start);
+            if (waits.length < 20) next();
+          }});
+        })();
+        'ok')"),
+              "ok");
+    ASSERT_TRUE(RunLoopUntil([&] { return window.Evaluate("String(waits.length)") == "20"; }));
+    double slowest = std::stod(window.Evaluate("String(Math.max.apply(null, waits))"));
+    ::testing::Test::RecordProperty("slowest_answer_ms", std::to_string(slowest));
+    EXPECT_LT(slowest, kAnswerBoundMs);
+    auto toasts = nim_comp::WindowsManager::GetInstance()->GetWindowsByClassName(u"Toast");
+    ASSERT_FALSE(toasts.empty());
+    auto* label = dynamic_cast<ui::Label*>(toasts.back()->FindControl(u"content"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText().size(), nim_comp::Toast::kMaxShownChars + 1) << "the text and the ellipsis";
   });
 }
 
