@@ -24,8 +24,9 @@ using testsupport::RunMainWindowTest;
 namespace {
 
 // The pages of foreign/ on localhost, on a port of their own, under the
-// catalogue server's certificate; "/redirect?to=" answers with a redirect
-// and "/quiet/..." serves the same pages with their referrer withheld.
+// catalogue server's certificate (with the test server's own routes, such as
+// "/redirect?to="); "/quiet/..." serves the same pages with their referrer
+// withheld.
 class ForeignSite {
  public:
   ForeignSite() {
@@ -34,9 +35,6 @@ class ForeignSite {
     std::filesystem::copy_file(data + "/server-key.pem", certs_ / "server.key");
     std::string pages = OM_SOURCE_DIR "/tests/cef/main_window/foreign";
     server_ = std::make_unique<testsupport::HttpsServer>(pages, certs_.path(), [pages](httplib::SSLServer& s) {
-      s.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
-        res.set_redirect(req.get_param_value("to"));
-      });
       s.set_mount_point("/quiet", pages);
       s.set_file_request_handler([](const httplib::Request& req, httplib::Response& res) {
         if (req.path.rfind("/quiet/", 0) == 0) res.set_header("Referrer-Policy", "no-referrer");
