@@ -8,6 +8,7 @@
 #include "foundation/settingsFile.h"
 #include "platform/log/log.h"
 #include "platform/os/registry.h"
+#include "platform/os/command_line.h"
 #include "platform/os/text.h"
 
 namespace {
@@ -47,13 +48,6 @@ bool WriteKey(HKEY root, const std::u16string& path, std::initializer_list<Named
   return ok;
 }
 
-// A path with blanks must be quoted: unquoted, Windows would try its first
-// word as a program.
-std::u16string QuotedPath(std::u16string_view path) {
-  if (!path.empty() && path.front() == u'"') return std::u16string(path);
-  return u"\"" + std::u16string(path) + u"\"";
-}
-
 }  // namespace
 
 std::u16string ControlPanelArguments(int from) {
@@ -62,7 +56,9 @@ std::u16string ControlPanelArguments(int from) {
 
 bool AddControlPanelEntry(std::u16string_view program_path, std::u16string_view arguments) {
   const std::u16string path(program_path);
-  const std::u16string command = QuotedPath(program_path) + u" " + std::u16string(arguments);
+  // A path with blanks is quoted: unquoted, Windows would try its first word
+  // as a program.
+  const std::u16string command = os::QuoteArgument(program_path) + u" " + std::u16string(arguments);
   const std::u16string class_key = ClassKey();
   bool written = WriteKey(HKEY_LOCAL_MACHINE, NameSpaceKey(), {{nullptr, u"强力卸载"}}) &&
                  WriteKey(HKEY_CLASSES_ROOT, class_key,

@@ -29,8 +29,26 @@ std::string JsonQuoted(std::string_view text) {
   return out + "\"";
 }
 
-bool StartsWith(std::string_view text, std::string_view head) {
-  return text.size() >= head.size() && os::EqualsNoCaseAscii(text.substr(0, head.size()), head);
+// What the handle's callbacks reach during one Perform: the transfer's guard
+// in front of the sink or the chunk list.
+struct Transfer {
+  TransferGuard* guard;
+  bool to_sink;
+  IZuDownloadFile* sink;
+  Chunks* chunks;
+};
+
+std::size_t WriteGuarded(char* data, std::size_t size, std::size_t count, void* state) {
+  auto* transfer = static_cast<Transfer*>(state);
+  if (!transfer->guard->Admit(size * count)) return 0;
+  return transfer->to_sink ? CCurlWarper::OnWriteToSink(data, size, count, transfer->sink)
+                           : CCurlWarper::OnWriteToMemory(data, size, count, transfer->chunks);
+}
+
+int ProgressGuarded(void* state, curl_off_t total, curl_off_t now, curl_off_t upload_total, curl_off_t upload_now) {
+  auto* transfer = static_cast<Transfer*>(state);
+  if (!transfer->guard->KeepsPace(now + upload_now)) return 1;
+  return transfer->to_sink ? CCurlWarper::OnProgress(transfer->sink, total, now, upload_total, upload_now) : 0;
 }
 
 }  // namespace
@@ -79,18 +97,21 @@ int CCurlWarper::Perform() {
     return CURLE_FAILED_INIT;
   }
   Chunks chunks;
+  TransferGuard guard(m_transferKind, m_url, m_plainHttpAllowed);
+  Transfer transfer{&guard, m_kind == kCurlGetToSink, m_sink, &chunks};
   int result = CURLE_OK;
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string ca_host = CaFileHostPath(m_caFile);
   if (!ca_host.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_host.c_str());
-  if (m_kind == kCurlGetToSink) {
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWriteToSink);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, m_sink);
-  } else {
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWriteToMemory);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &chunks);
-  }
+  // Every kind writes through the guard (the reply's bound) into the sink
+  // (kind 3) or the chunk list, and reports progress to the guard (the
+  // trickle rule) and, for kind 3, to the sink.
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteGuarded);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressGuarded);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   switch (m_kind) {
     case kCurlGetToMemory:
       break;
@@ -99,9 +120,6 @@ int CCurlWarper::Perform() {
       curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
       break;
     case kCurlGetToSink:
-      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, m_sink);
       break;
     case kCurlUploadFromSource:
       curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -122,11 +140,7 @@ int CCurlWarper::Perform() {
     curl_easy_setopt(curl, CURLOPT_URL, m_url.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    if (StartsWith(m_url, "https://")) curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_totalTimeout);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 10L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_connectTimeout);
+    guard.Apply(curl, m_connectTimeout, m_totalTimeout);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers);
     // Worker threads must not get libcurl's alarm signals.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -134,7 +148,7 @@ int CCurlWarper::Perform() {
     CURLcode code = curl_easy_perform(curl);
     long status = 0;
     if (code != CURLE_OK) {
-      result = code;
+      result = guard.Outcome(code);
     } else if (CURLcode info = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status); info != CURLE_OK) {
       result = info;
     } else if (status == 200) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/transferRules.h"
+
 // The receiver of a download's bytes and progress.
 class IZuDownloadFile {
  public:
@@ -51,11 +53,16 @@ class CCurlWarper {
   // else the HTTP status.
   int Perform();
 
-  // Seconds (libcurl's CURLOPT_CONNECTTIMEOUT and CURLOPT_TIMEOUT); stalled
-  // transfers end by the low-speed rule (below 1 byte/s for 10 s).
+  // Seconds (libcurl's CURLOPT_CONNECTTIMEOUT and CURLOPT_TIMEOUT); they
+  // can only tighten the bounds of the transfer kind (transferRules.h), which
+  // also cut stalled and trickling transfers and bound the reply.
   long m_connectTimeout = 3000;
   long m_totalTimeout = 10000;
   CurlRequestKind m_kind = kCurlNone;
+  TransferKind m_transferKind = TransferKind::kService;
+  // https only, for the request and every redirect, unless the address is
+  // plain http by its nature (then http and https).
+  bool m_plainHttpAllowed = false;
   curl_slist* m_headers = nullptr;  // "User-Agent: Mozilla/4.0", "Accept: */*"; append more
   std::string m_url;
   std::string m_body;

@@ -3,14 +3,29 @@
 #include <curl/curl.h>
 
 #include "foundation/network_library.h"
+#include "foundation/transferRules.h"
 #include "platform/log/log.h"
 
 namespace {
 
+struct Reply {
+  TransferGuard guard;
+  std::string body;
+};
+
 std::size_t AppendChunk(char* data, std::size_t size, std::size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
+  auto* reply = static_cast<Reply*>(target);
+  if (!reply->guard.Admit(size * count)) return 0;
+  reply->body.append(data, size * count);
   return size * count;
 }
+
+int CheckPace(void* target, curl_off_t, curl_off_t now, curl_off_t, curl_off_t upload_now) {
+  return static_cast<Reply*>(target)->guard.KeepsPace(now + upload_now) ? 0 : 1;
+}
+
+// The API's own time-outs (25 minutes each), which the service bounds tighten.
+constexpr long kApiTimeoutSeconds = 1500;
 
 }  // namespace
 
@@ -31,23 +46,28 @@ bool HttpFetch(std::string_view base_url, std::string_view path_or_url, const st
     logkit::Error("signed API: cannot create a libcurl handle");
     return false;
   }
-  std::string body;
+  // The API's address may be plain http (a deployment's choice of setting);
+  // nothing but http and https is ever spoken.
+  Reply received{TransferGuard(TransferKind::kService, url, true), {}};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 1500000L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 1500000L);
+  received.guard.Apply(curl, kApiTimeoutSeconds, kApiTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendChunk);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckPace);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &received);
   if (!ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
   CURLcode code = curl_easy_perform(curl);
   long status = 0;
   bool ok = false;
   if (code != CURLE_OK) {
-    logkit::Warn("signed API: request failed: {}", curl_easy_strerror(code));
+    int result = received.guard.Outcome(code);
+    logkit::Warn("signed API: request failed: {}", curl_easy_strerror(static_cast<CURLcode>(result)));
   } else if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
     logkit::Warn("signed API: the server answered HTTP {}", status);
   } else {
-    reply = std::move(body);
+    reply = std::move(received.body);
     ok = true;
   }
   curl_easy_cleanup(curl);

@@ -5,6 +5,7 @@
 
 #include "foundation/registry_utils.h"
 #include "platform/log/log.h"
+#include "platform/os/command_line.h"
 #include "platform/os/dll_search.h"
 #include "platform/os/last_error.h"
 #include "platform/os/processes.h"
@@ -24,7 +25,8 @@ constexpr DWORD kChildrenLookAgainMs = 200;
 // flags, the default show state.
 bool Start(const std::u16string& path, const std::u16string& parameters, PROCESS_INFORMATION& info) {
   SetDllDirectoryW(nullptr);
-  std::u16string line = u"\"" + path + u"\" " + parameters;
+  // The catalogue's parameters are a command-line fragment of their own.
+  std::u16string line = os::QuoteArgument(path) + u" " + parameters;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -132,7 +134,7 @@ bool RunInstallerAndCheck(const std::u16string& path, const std::u16string& para
 bool ShowInExplorer(std::u16string path) {
   if (path.empty()) return false;
   std::replace(path.begin(), path.end(), u'/', u'\\');
-  std::u16string parameters = u"/select, \"" + path + u"\"";
+  std::u16string parameters = u"/select, " + os::QuoteArgument(path);
   auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, u"open", u"explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL));
   if (result <= 32) logkit::Error("cannot show \"{}\" in the file manager ({})", os::Utf16ToUtf8(path), result);

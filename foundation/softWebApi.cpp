@@ -64,10 +64,11 @@ void WriteEntry(PvJsonEx::Handle entry, const InstalledSoftRecord& record) {
 
 }  // namespace
 
-bool PostJsonUtf8(const std::string& url, std::u16string_view body, std::u16string& reply) {
+bool PostJsonUtf8(const std::string& url, std::u16string_view body, std::u16string& reply, bool plain_http_allowed) {
   CCurlWarper request;
   request.m_kind = kCurlPostToMemory;
   request.m_url = url;
+  request.m_plainHttpAllowed = plain_http_allowed;
   request.m_body = os::Utf16ToUtf8(body);
   request.m_headers = curl_slist_append(request.m_headers, "Content-Type: application/json");
   int result = request.Perform();

@@ -13,8 +13,10 @@
 
 // One POST of `body` (sent as UTF-8, "Content-Type: application/json") to a
 // UTF-8 address. True when the request succeeded with HTTP 200; `reply` then
-// holds the reply converted from UTF-8, else it is left as it was.
-bool PostJsonUtf8(const std::string& url, std::u16string_view body, std::u16string& reply);
+// holds the reply converted from UTF-8, else it is left as it was. The address
+// must be https unless `plain_http_allowed` (the download engine's local RPC).
+bool PostJsonUtf8(const std::string& url, std::u16string_view body, std::u16string& reply,
+                  bool plain_http_allowed = false);
 
 class CSoftWebApi {
  public:

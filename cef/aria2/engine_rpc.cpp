@@ -30,7 +30,8 @@ bool Aria2Call(const std::string& method, const Json::Value& params, const Json:
   OutputDebugStringA(("debugDown:" + WriteJsoncppCompact(shown)).c_str());
 
   std::u16string text;
-  if (!PostJsonUtf8(RpcUrl(), os::Utf8ToUtf16(body), text)) return false;
+  // The engine listens on the loopback interface only, in plain http.
+  if (!PostJsonUtf8(RpcUrl(), os::Utf8ToUtf16(body), text, true)) return false;
   Json::Value parsed;
   if (!ReadJsoncpp(os::Utf16ToUtf8(text), parsed) || !parsed.isObject()) return false;
   reply = parsed;

@@ -27,7 +27,8 @@ constexpr UINT UM_SET_SEARCH_TEXT = 1135;
 constexpr UINT UM_SEARCH_KEYWORD = 1136;
 // Sent: wParam row index.
 constexpr UINT UM_UNINSTALL_SOFT = 1137;
-// Sent: wParam row index; lParam 1 success, 0 failure.
+// Sent: wParam row index; lParam 1 success, 0 failure, 2 a residue row whose
+// program is installed again (nothing cleaned, the row left the list).
 constexpr UINT UM_UNINSTALL_RESULT = 1138;
 // Sent: the uninstall list is complete.
 constexpr UINT UM_UNINSTALL_LIST_READY = 1139;

@@ -5,6 +5,15 @@
 #include "platform/os/path_library.h"
 #include "platform/os/shell_folders.h"
 
+std::u16string DefaultDownloadFolderPath() {
+  char16_t path[MAX_PATH + 32] = {};
+  SHGetSpecialFolderPathW(nullptr, path, CSIDL_LOCAL_APPDATA, FALSE);
+  PathAppendW(path, u"ravuzuz\\download\\");
+  std::u16string folder = path;
+  AppendBackslash(folder);
+  return folder;
+}
+
 bool GetDownloadFolder(std::u16string& folder) {
   std::u16string configured;
   SettingsFile::GetDownloadPath(configured);
@@ -14,11 +23,7 @@ bool GetDownloadFolder(std::u16string& folder) {
     folder = configured;
     return true;
   }
-  char16_t path[MAX_PATH + 32] = {};
-  SHGetSpecialFolderPathW(nullptr, path, CSIDL_LOCAL_APPDATA, TRUE);
-  PathAppendW(path, u"ravuzuz\\download\\");
-  folder = path;
-  AppendBackslash(folder);
+  folder = DefaultDownloadFolderPath();
   CreateDirectoryTree(folder);
   return true;
 }

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kAbortedByCallback = 42;       // libcurl's CURLE_ABORTED_BY_CALLBACK
 constexpr int kUnsupportedProtocol = 1;      // libcurl's CURLE_UNSUPPORTED_PROTOCOL
+constexpr int kFileError = 23;               // libcurl's CURLE_WRITE_ERROR: not every byte reached the file
 
 bool IsHttps(const std::u16string& url) {
   return url.size() > 8 && os::EqualsNoCase(std::u16string_view(url).substr(0, 8), u"https://");
@@ -126,19 +127,34 @@ int CDownLoadTask::DownloadAndInstall() {
     return 0;
   }
 
-  // A complete file from an earlier download is used again.
-  if (GetLocalFileSize(file_path_) != probed_size_) {
+  // A complete file from an earlier download (at least the probed size) is
+  // used again; only a plain file of the folder counts, never a link's target.
+  std::uint64_t local_size = 0;
+  os::HeldFile local_file;
+  if (os::InspectFolderFile(file_path_, &local_size, &local_file) == os::FolderFileStatus::kOpened &&
+      local_size >= probed_size_) {
+    package_ = std::move(local_file);
+  } else {
     int result = -1;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
       StartAttempt();
       CCurlWarper curl;
       curl.m_kind = kCurlGetToSink;
+      curl.m_transferKind = TransferKind::kPackage;
       curl.m_url = url;
       curl.m_headers = curl_slist_append(curl.m_headers, "Content-Type: application/octet-stream");
       curl.m_sink = this;
       result = curl.Perform();
+      // A file that cannot be opened or written (a full disk) fails the same
+      // way again: no further attempt, and the partial file goes, so that it
+      // does not keep the disk full.
+      if (failed()) {
+        result = kFileError;
+        RemoveWrittenFile();
+        break;
+      }
       // Every byte must have reached the file.
-      if (result == 0 && (failed() || static_cast<std::uint64_t>(written()) != probed_size_)) result = 23;
+      if (result == 0 && static_cast<std::uint64_t>(written()) != probed_size_) result = kFileError;
       if (result == 0 || result == kAbortedByCallback) break;
       if (attempt + 1 < kAttempts) {
         Sleep(kRetryPauseMs);
@@ -150,6 +166,7 @@ int CDownLoadTask::DownloadAndInstall() {
       Fail(u"download_fail code:" + os::Utf8ToUtf16(std::to_string(result)));
       return 0;
     }
+    package_ = TakeWrittenFile();
     logkit::Info("下载成功：{}", LogName());
     Report(1, 0, u"download_success");
   }

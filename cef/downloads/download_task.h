@@ -51,6 +51,9 @@ class CDownLoadTask : public CFileDownloadSink, public ISimpleThreatCallback {
   void StartAttempt();
   std::string LogName() const;  // "softid:<id> 名称：<name>"
   bool RunMsi(DWORD& exit_code);
+  // True while the package's name still stands for the file this task wrote
+  // (or found complete), looked at without following a link.
+  bool PackageIsOurs() const;
 
   CDownLoadTaskMgr& manager_;
   const std::u16string task_json_;
@@ -66,4 +69,5 @@ class CDownLoadTask : public CFileDownloadSink, public ISimpleThreatCallback {
   std::chrono::steady_clock::time_point last_sample_time_;
   double last_sample_fraction_ = 0.0;
   std::uint32_t speed_ = 0;  // bytes per millisecond
+  os::HeldFile package_;  // the file the install step may run
 };

@@ -29,6 +29,9 @@ std::u16string JsonText(const PvJsonEx::Handle& value);
 // when the root is no object or lacks it).
 PvJsonEx::Handle FindMember(const PvJsonEx::Document& document, std::u16string_view key);
 
-// A name that stays inside the folder it is appended to: not empty, no '\' or
-// '/', not "." or "..", no drive colon.
+// A valid plain Windows file name, so that it stays inside the folder it is
+// appended to and names a file there: not empty; none of < > : " / \ | ? *
+// and no control character; no trailing dot or blank (which also keeps out
+// "." and ".."); not a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9), with
+// or without an extension.
 bool IsPlainFileName(std::u16string_view name);

@@ -1,7 +1,9 @@
 #include "cef/downloads/file_sink.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/log/log.h"
-#include "platform/os/crt_files.h"
 #include "platform/os/text.h"
 
 namespace {
@@ -20,10 +22,15 @@ bool CFileDownloadSink::Open() {
   Close();
   failed_ = false;
   written_ = 0;
-  file_ = wincrt::_wfopen(path_.c_str(), u"wb");
-  if (!file_) {
+  os::FolderFileStatus status = os::OpenFolderFileForWriting(path_, &file_, &written_file_);
+  if (status != os::FolderFileStatus::kOpened) {
+    file_ = nullptr;
     failed_ = true;
-    logkit::Error("download: cannot open {} for writing", os::Utf16ToUtf8(path_));
+    if (status == os::FolderFileStatus::kRefused)
+      logkit::Error("download: {} is a link, a folder or another file that is no plain one; nothing written",
+                    os::Utf16ToUtf8(path_));
+    else
+      logkit::Error("download: cannot open {} for writing ({})", os::Utf16ToUtf8(path_), std::strerror(errno));
     return false;
   }
   // The C library takes the size only together with a buffer: with none
@@ -59,6 +66,11 @@ void CFileDownloadSink::Close() {
 }
 
 int CFileDownloadSink::OnProgress(int, double) { return 0; }
+
+void CFileDownloadSink::RemoveWrittenFile() {
+  Close();
+  if (written_file_.RemoveAt(path_)) written_file_.Release();
+}
 
 int CDownLoadToMemFile::Write(const void* data, std::size_t length) {
   if (bytes_ && data && length) bytes_->append(static_cast<const char*>(data), length);

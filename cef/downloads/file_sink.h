@@ -6,12 +6,16 @@
 #include <string>
 
 #include "foundation/curlWarper.h"
+#include "platform/os/folder_files.h"
 
 // Open creates or truncates the file; every attempt of a transfer opens it
-// anew and so starts from byte 0. A file that cannot be opened, or a write
-// that does not take every byte, makes Write answer -1, which aborts the
-// transfer: data that was not written must never count as downloaded.
-// OnProgress goes on (0); subclasses watch the progress.
+// anew and so starts from byte 0. The file is opened in its folder without
+// following a link at its name: a link, a folder or any other file that is
+// no plain one is refused (logged), so nothing outside the folder is ever
+// written. A file that cannot be opened, or a write that does not take every
+// byte, makes Write answer -1, which aborts the transfer: data that was not
+// written must never count as downloaded. OnProgress goes on (0); subclasses
+// watch the progress.
 class CFileDownloadSink : public IZuDownloadFile {
  public:
   explicit CFileDownloadSink(std::u16string path = {});
@@ -30,6 +34,11 @@ class CFileDownloadSink : public IZuDownloadFile {
   // True when the last Open failed or a write or the close lost data.
   bool failed() const { return failed_; }
   long long written() const { return written_; }
+  // The file the last successful Open made or truncated (held, so that
+  // nothing else can pass for it), if any.
+  os::HeldFile TakeWrittenFile() { return std::move(written_file_); }
+  // Removes that file (closed first), when its name still stands for it.
+  void RemoveWrittenFile();
 
  private:
   std::u16string path_;
@@ -37,6 +46,7 @@ class CFileDownloadSink : public IZuDownloadFile {
   FILE* file_ = nullptr;
   bool failed_ = false;
   long long written_ = 0;
+  os::HeldFile written_file_;
 };
 
 // A sink that appends the bytes to a string the caller owns (small

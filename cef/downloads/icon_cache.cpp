@@ -174,6 +174,7 @@ void ZuDownloadIconMgr::RunTask(CDownIconTask& task) {
   CreateDirectoryTree(GetFolderOfPath(task.target));
   CCurlWarper curl;
   curl.m_kind = kCurlGetToSink;
+  curl.m_transferKind = TransferKind::kPicture;
   curl.m_url = os::Utf16ToAnsi(task.url);
   curl.m_headers = curl_slist_append(curl.m_headers, "Content-Type: application/octet-stream");
   curl.m_sink = &task;
@@ -184,7 +185,7 @@ void ZuDownloadIconMgr::RunTask(CDownIconTask& task) {
     return;
   }
   logkit::Info("icon cache: {} not stored (result {})", os::Utf16ToUtf8(task.url), result);
-  DeleteFileW(task.path().c_str());
+  task.RemoveWrittenFile();
 }
 
 std::u16string ZuDownloadIconMgr::IconFilePath(int softid) const {

@@ -37,15 +37,17 @@ std::vector<std::u16string> ListedKeys(PvJsonEx::Handle reg_keys) {
   return keys;
 }
 
-bool FileExists(const std::u16string& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
 
+bool CDownLoadTask::PackageIsOurs() const {
+  if (package_.IsAt(file_path_)) return true;
+  logkit::Error("安装包不可用：{} path:{} is missing or no longer the file this download wrote; not opened", LogName(),
+                os::Utf16ToUtf8(file_path_));
+  return false;
+}
+
 bool CDownLoadTask::InstallExe(const std::u16string& param, PvJsonEx::Handle reg_keys, DWORD& exit_code) {
-  if (!FileExists(file_path_)) {
+  if (!PackageIsOurs()) {
     Report(0, 2, u"task_pack_file_not_exists");
     return false;
   }
@@ -59,6 +61,7 @@ bool CDownLoadTask::InstallExe(const std::u16string& param, PvJsonEx::Handle reg
 // MsiExec is run through the shell as the desktop would, and waited for
 // with the installer's bound, so the package is judged after it has run.
 bool CDownLoadTask::RunMsi(DWORD& exit_code) {
+  if (!PackageIsOurs()) return false;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
@@ -90,7 +93,7 @@ void CDownLoadTask::Install(const std::u16string& param, PvJsonEx::Handle reg_ke
   } else if (kind == u"msi") {
     RunMsi(exit_code);
   } else {
-    if (FileExists(file_path_)) ShowInExplorer(file_path_);
+    if (PackageIsOurs()) ShowInExplorer(file_path_);
     PostProgress(0, 0);
     return;
   }

@@ -4,7 +4,6 @@
 
 #include "foundation/curlWarper.h"
 #include "platform/log/log.h"
-#include "platform/os/fileapi.h"
 #include "platform/os/text.h"
 
 namespace {
@@ -71,11 +70,4 @@ bool GetRemoteFileSize(const std::string& url, std::uint64_t& size) {
   }
   size = number;
   return true;
-}
-
-std::uint64_t GetLocalFileSize(const std::u16string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
-  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }

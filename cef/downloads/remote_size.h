@@ -13,6 +13,3 @@ bool FindContentLength(std::string_view headers, std::string& value);
 // HEAD `url` and read the length as a 64-bit number; false (logged) when the
 // request fails, the reply is empty or has no usable length.
 bool GetRemoteFileSize(const std::string& url, std::uint64_t& size);
-
-// A file's size, 0 when it does not exist.
-std::uint64_t GetLocalFileSize(const std::u16string& path);

@@ -29,6 +29,7 @@
 #include "platform/ui/control/rich_edit.h"
 #include "platform/ui/core/dpi_manager.h"
 #include "platform/ui/core/global_manager.h"
+#include "platform/ui/nim_comp/toast.h"
 #include "platform/ui/shell/win_shell.h"
 #include "platform/ui/window/win_api.h"
 
@@ -39,6 +40,9 @@ constexpr char16_t kDoneImage[] = u"./skin/images/img_title_state_over.png";
 constexpr int kTipWidth = 330;
 constexpr int kTipHeight = 195;
 constexpr int kTipThreshold = 300;
+// Shown when a leftovers row's program was installed again before its clean.
+constexpr char16_t kReinstalledNotice[] = u"该软件已重新安装，未清除残留";
+constexpr int kNoticeDurationMs = 3000;
 
 struct FilterOption {
   const char16_t* name;
@@ -202,7 +206,7 @@ void CefForm::OnUninstallSoft(WPARAM wparam, LPARAM) {
 
 void CefForm::OnUninstallResult(WPARAM, LPARAM lparam) {
   CUninstallRavuZuz* manager = CUninstallRavuZuz::GetInstance();
-  if (lparam == 0) {
+  if (lparam == kUninstallFailed) {
     ApplyUninstallBusyState();  // the rows as they were; nothing else changes
     return;
   }
@@ -212,9 +216,13 @@ void CefForm::OnUninstallResult(WPARAM, LPARAM lparam) {
   FillUninstallList();
   for (const auto& record : records) CountUninstallRecord(record);
   ShowUninstallCounts(static_cast<int>(records.size()));
+  ShowResidueCount(manager->GetResidueCount());
+  if (lparam == kResidueProgramInstalled) {
+    nim_comp::Toast::ShowToast(kReinstalledNotice, kNoticeDurationMs, GetHWND());
+    return;
+  }
   // The update list and the page's program states follow the uninstall.
   CInstallRavuZuz::GetInstance()->RequestScan();
-  ShowResidueCount(manager->GetResidueCount());
 }
 
 void CefForm::FillUninstallList() {

@@ -1,11 +1,11 @@
 #include "cef/uninstall/residue_rules.h"
 
-#include <regex>
-
+#include "cef/uninstall/folder_walk.h"
 #include "cef/uninstall/protected_folders.h"
 #include "foundation/registry_utils.h"
 #include "foundation/string_utils.h"
 #include "foundation/windows_version.h"
+#include "platform/log/log.h"
 #include "platform/os/contained_files.h"
 #include "platform/os/environment.h"
 #include "platform/os/fileapi.h"
@@ -30,98 +30,90 @@ bool ValueNotEmpty(HKEY key, const std::u16string& value_name) {
   return text.find_first_not_of(u'\0') != std::u16string::npos;
 }
 
-// One entry met by a folder walk.
-struct WalkEntry {
-  std::u16string path;  // Windows path, '\' separators
-  int depth = 0;        // 1 for the folder's own entries
-  bool regular_file = false;
-  std::uint64_t size = 0;
-};
-
-// Walks a folder's entries (and, when `recursive`, the tree below it, in
-// walk order: an entry, then what lies inside it). Links are listed but never
-// entered; a folder that cannot be listed gives nothing. `visit` returns
-// false to end the walk.
-template <typename Visit>
-bool Walk(const std::u16string& folder, bool recursive, int depth, Visit& visit) {
-  WIN32_FIND_DATAW data{};
-  std::u16string pattern = folder + u"\\*";
-  HANDLE find = FindFirstFileW(pattern.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return true;
-  bool go_on = true;
-  do {
-    std::u16string name = data.cFileName;
-    if (name == u"." || name == u"..") continue;
-    WalkEntry entry;
-    entry.path = folder + u"\\" + name;
-    entry.depth = depth;
-    const bool link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    const bool is_folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    entry.regular_file = !link && !is_folder;
-    entry.size = entry.regular_file ? (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow : 0;
-    if (!visit(entry)) {
-      go_on = false;
-      break;
-    }
-    if (recursive && is_folder && !link && !Walk(entry.path, true, depth + 1, visit)) {
-      go_on = false;
-      break;
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return go_on;
-}
-
-std::uint64_t TreeSize(const std::u16string& folder) {
-  std::uint64_t total = 0;
-  auto add = [&](const WalkEntry& entry) {
-    total += entry.size;
-    return true;
-  };
-  Walk(folder, true, 1, add);
-  return total;
-}
-
-std::string SlashPath(const std::u16string& path) {
-  std::string text = os::Utf16ToUtf8(path);
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  return text;
-}
-
 int CountOf(const std::u16string& text, char16_t c) {
   int count = 0;
   for (char16_t unit : text) count += unit == c;
   return count;
 }
 
-// One dir rule: the item it finds, with its paths empty when nothing.
-ResidueItem EvaluateDir(const ResidueDirRule& rule) {
+// The longest rule path the file calls take: MAX_PATH with its terminating
+// zero, or an extended "\\?\" path's limit.
+std::size_t PathLimit(const std::u16string& path) {
+  return path.rfind(u"\\\\?\\", 0) == 0 ? 32767 : MAX_PATH - 1;
+}
+
+bool IsNameCharacter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+// One dir rule: the item it finds, with its paths empty when nothing or
+// when the rule is refused.
+ResidueItem EvaluateDir(const ResidueDirRule& rule, const ProtectedFolders& protected_folders, int rule_id) {
+  using Place = ProtectedFolders::Place;
   ResidueItem item;
   item.wildcard = rule.wildcard;
-  std::u16string folder = os::NormalizeAbsolutePath(ExpandPercentVars(rule.path));
+  const std::u16string expanded = ExpandPercentVars(rule.path);
+  if (expanded.size() > PathLimit(expanded)) {
+    logkit::Warn("residue rule {}: a path of {} characters is longer than the limit of {}; refused", rule_id,
+                 expanded.size(), PathLimit(expanded));
+    return item;
+  }
+  std::u16string folder = os::NormalizeAbsolutePath(expanded);
   item.folder = folder;
   // A rule folder reached through a link, at any level, finds nothing.
   if (folder.empty() || !os::IsFolderWithoutLinks(folder)) return item;
+  const std::string folder_text = os::Utf16ToUtf8(folder);
+  const bool recursive = rule.recursion == 1;
+  const Place place = protected_folders.PlaceOf(folder);
+  if (place != Place::kFree && place != Place::kNamesOnly) {
+    logkit::Warn("residue rule {}: \"{}\" {}; refused", rule_id, folder_text,
+                 place == Place::kUntouchable ? "is never touched" : "cannot be identified");
+    return item;
+  }
+  if (place == Place::kNamesOnly && (recursive || !ProtectedFolders::WildcardNames(rule.wildcard))) {
+    logkit::Warn("residue rule {}: \"{}\" is a protected folder, where a rule deletes only files it names; "
+                 "\"{}\"{} refused",
+                 rule_id, folder_text, os::Utf16ToUtf8(rule.wildcard), recursive ? " through the tree" : "");
+    return item;
+  }
   const int base = CountOf(folder, u'\\');
   const std::string wildcard = os::Utf16ToUtf8(rule.wildcard);
-  const bool recursive = rule.recursion == 1;
+  bool refused = false;
   auto visit = [&](const WalkEntry& entry) {
-    const std::string text = SlashPath(entry.path);
+    const std::string text = MatchText(entry.path);
     if (recursive && rule.depth > 0 && CountOf(os::Utf8ToUtf16(text), u'/') - base > rule.depth) return false;
-    if (entry.regular_file && MatchAnyWildcard(text, wildcard)) {
-      item.size += entry.size;
-      item.paths.push_back(os::Utf8ToUtf16(text));
+    if (recursive && entry.folder && protected_folders.PlaceOf(entry.path) != Place::kFree) {
+      logkit::Warn("residue rule {}: the walk of \"{}\" meets the protected folder \"{}\"; refused", rule_id,
+                   folder_text, os::Utf16ToUtf8(entry.path));
+      refused = true;
+      return false;
     }
+    if (!entry.regular_file || !MatchAnyWildcard(text, wildcard)) return true;
+    if (protected_folders.PlaceOf(entry.path) != Place::kFree) {
+      logkit::Warn("residue rule {}: \"{}\" is never deleted; passed over", rule_id, text);
+      return true;
+    }
+    item.size += entry.size;
+    item.paths.push_back(os::Utf8ToUtf16(text));
     return true;
   };
-  Walk(folder, recursive, 1, visit);
-  // The folder itself is deleted with everything in it, so its size counts
-  // all of that; a protected folder (or one above it) is never deleted.
-  if (rule.delFolder != 0 && !IsProtectedFolderOrAbove(folder)) {
-    item.paths.push_back(folder);
-    item.size = TreeSize(folder);
+  WalkFolder(folder, recursive, visit);
+  if (refused) {
+    item.paths.clear();
+    item.size = 0;
+    return item;
   }
+  if (rule.delFolder == 0) return item;
+  // The folder itself is deleted with everything in it, so its size counts
+  // all of that; a protected folder, or one holding one, is never deleted.
+  std::uint64_t tree_size = 0;
+  if (place != Place::kFree || !protected_folders.TreeIsFree(folder, &tree_size)) {
+    logkit::Warn("residue rule {}: the folder \"{}\" is or holds a protected folder and is not deleted", rule_id,
+                 folder_text);
+    return item;
+  }
+  item.paths.push_back(folder);
+  item.size = tree_size;
   return item;
 }
 
@@ -142,15 +134,31 @@ bool RegValueExists(const std::u16string& key_path, const std::u16string& value_
 }
 
 std::u16string ExpandPercentVars(const std::u16string& path) {
-  static const std::regex kVariable("%([a-zA-Z_]*)%", std::regex::ECMAScript);
-  const std::string text = os::Utf16ToUtf8(path);
-  std::smatch match;
-  if (!std::regex_search(text, match, kVariable)) return path;
-  std::u16string name = os::Utf8ToUtf16(match[1].str());
-  char16_t buffer[32768];
-  DWORD length = GetEnvironmentVariableW(name.c_str(), buffer, 32768);
-  if (length == 0 || length >= 32768) return path;
-  return os::Utf8ToUtf16(match.prefix().str()) + std::u16string(buffer, length) + os::Utf8ToUtf16(match.suffix().str());
+  // The first "%NAME%" (NAME of letters and '_', maybe empty): each '%' is
+  // tried as its start, in order; a character that cannot be in a name ends
+  // that try, so every character is looked at once.
+  for (std::size_t start = path.find(u'%'); start != std::u16string::npos; start = path.find(u'%', start + 1)) {
+    std::size_t end = start + 1;
+    while (end < path.size() && IsNameCharacter(path[end])) ++end;
+    if (end == path.size()) return path;
+    if (path[end] != u'%') {
+      start = end - 1;
+      continue;
+    }
+    const std::u16string name = path.substr(start + 1, end - start - 1);
+    std::vector<char16_t> buffer(32768);
+    DWORD length = GetEnvironmentVariableW(name.c_str(), buffer.data(), 32768);
+    if (length == 0 || length >= 32768) return path;
+    return path.substr(0, start) + std::u16string(buffer.data(), length) + path.substr(end + 1);
+  }
+  return path;
+}
+
+std::string MatchText(const std::u16string& path) {
+  std::string text = os::Utf16ToUtf8(path);
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
 }
 
 bool MatchWildcard(std::string_view path, std::string_view pattern) {
@@ -195,7 +203,8 @@ std::u16string ResidueWindowsName(int version_code) {
 }
 
 std::uint64_t EvaluateResidueRules(const std::vector<ResidueOsRule>& os_rules, std::vector<ResidueItem>& items,
-                                   const std::u16string& windows_name) {
+                                   const std::u16string& windows_name, const ProtectedFolders& protected_folders,
+                                   int rule_id) {
   std::uint64_t total = 0;
   for (const auto& os_rule : os_rules) {
     bool applies = os_rule.os_names.empty();
@@ -203,7 +212,7 @@ std::uint64_t EvaluateResidueRules(const std::vector<ResidueOsRule>& os_rules, s
     if (!applies) continue;
     for (const auto& execute : os_rule.executes) {
       for (const auto& dir : execute.dirs) {
-        ResidueItem item = EvaluateDir(dir);
+        ResidueItem item = EvaluateDir(dir, protected_folders, rule_id);
         if (item.paths.empty()) continue;
         total += item.size;
         items.push_back(std::move(item));
@@ -213,7 +222,12 @@ std::uint64_t EvaluateResidueRules(const std::vector<ResidueOsRule>& os_rules, s
   return total;
 }
 
-std::uint64_t EvaluateResidueRules(const std::vector<ResidueOsRule>& os_rules, std::vector<ResidueItem>& items) {
+std::uint64_t EvaluateResidueRules(const std::vector<ResidueOsRule>& os_rules, std::vector<ResidueItem>& items,
+                                   const std::u16string& windows_name) {
+  return EvaluateResidueRules(os_rules, items, windows_name, ProtectedFolders::OfThisMachine(), 0);
+}
+
+const std::u16string& ThisWindowsName() {
   static const std::u16string kWindowsName = ResidueWindowsName(GetWindowsVersion());
-  return EvaluateResidueRules(os_rules, items, kWindowsName);
+  return kWindowsName;
 }

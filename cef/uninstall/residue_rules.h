@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cef/uninstall/protected_folders.h"
 #include "cef/uninstall/residue_library.h"
 #include "cef/uninstall/uninstall_records.h"
 
@@ -18,9 +19,12 @@
 bool RegValueExists(const std::u16string& key_path, const std::u16string& value_name);
 
 // Replaces the first %NAME% (letters and '_') by the Windows environment's
-// value; an unset name, or none, leaves the text as it is.
+// value; an unset name, or none, leaves the text as it is. Linear in the
+// text's length, whatever the text.
 std::u16string ExpandPercentVars(const std::u16string& path);
 
+// A Windows path as the patterns see it: UTF-8 with '/' separators.
+std::string MatchText(const std::u16string& path);
 // `path`'s name (after its last '/') matched whole against one pattern, byte
 // by byte and case-sensitive: '*' any run, '?' one byte.
 bool MatchWildcard(std::string_view path, std::string_view pattern);
@@ -36,7 +40,20 @@ std::u16string ResidueWindowsName(int version_code);
 // `windows_name`, or for every system when a rule lists none) and appends one
 // item per dir rule that found something. Returns the bytes of everything
 // the items' paths remove.
+//
+// A dir rule is refused, with a log line naming `rule_id`, when its path is
+// longer than the path limit (MAX_PATH, or 32,767 for an extended "\\?\"
+// path), when its folder is never touched, when in a protected folder it is
+// recursive or its wildcard names nothing ("*", "*.*"), and when its walk
+// meets a protected folder; the files a rule matches that are never deleted
+// are passed over, and a folder that is or holds a protected one is not
+// listed (protected_folders.h). The other dir rules go on.
+std::uint64_t EvaluateResidueRules(const std::vector<ResidueOsRule>& os_rules, std::vector<ResidueItem>& items,
+                                   const std::u16string& windows_name, const ProtectedFolders& protected_folders,
+                                   int rule_id);
+// The same with the protected folders as they are now.
 std::uint64_t EvaluateResidueRules(const std::vector<ResidueOsRule>& os_rules, std::vector<ResidueItem>& items,
                                    const std::u16string& windows_name);
-// The same for the system the program runs on (asked once).
-std::uint64_t EvaluateResidueRules(const std::vector<ResidueOsRule>& os_rules, std::vector<ResidueItem>& items);
+
+// The name of the system the program runs on (asked once).
+const std::u16string& ThisWindowsName();

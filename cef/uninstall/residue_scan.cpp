@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "cef/uninstall/protected_folders.h"
 #include "cef/uninstall/residue_library.h"
 #include "cef/uninstall/residue_rules.h"
 #include "cef/uninstall/uninstall_icons.h"
@@ -21,24 +22,31 @@ bool Installed(const SoftResidueRule& rule) {
   return false;
 }
 
+// Reads the library's wanted groups and its rules; false when it cannot be
+// read or does not parse.
+bool ReadLibrary(const std::u16string& library_path, std::vector<ResidueGroup>& groups, ResidueRuleMap& rules) {
+  const std::u16string path = library_path.empty() ? ResidueLibraryPath() : library_path;
+  PvDatLibContent content;
+  if (!LoadDatLibFile(path, content)) return false;
+  tinyxml2::XMLDocument document;
+  if (document.Parse(content.Text(), content.payload_length) != tinyxml2::XML_SUCCESS) {
+    logkit::Warn("residue library \"{}\": the rules do not parse ({})", os::Utf16ToUtf8(path), document.ErrorStr());
+    return false;
+  }
+  ParseResidueGroups(document, groups, kWantedGroups);
+  ParseResidueSofts(document, rules);
+  return true;
+}
+
 }  // namespace
 
 std::u16string ResidueLibraryPath() { return os::ProgramFolder() + u"data\\trashclean\\trashcfg.dat"; }
 
 int AppendResidueRows(UninstallSoftList& list, const std::u16string& library_path) {
-  const std::u16string path = library_path.empty() ? ResidueLibraryPath() : library_path;
-  PvDatLibContent content;
-  if (!LoadDatLibFile(path, content)) return 0;
-  tinyxml2::XMLDocument document;
-  if (document.Parse(content.Text(), content.payload_length) != tinyxml2::XML_SUCCESS) {
-    logkit::Warn("residue library \"{}\": the rules do not parse ({})", os::Utf16ToUtf8(path), document.ErrorStr());
-    return 0;
-  }
   std::vector<ResidueGroup> groups;
-  ParseResidueGroups(document, groups, kWantedGroups);
   ResidueRuleMap rules;
-  ParseResidueSofts(document, rules);
-
+  if (!ReadLibrary(library_path, groups, rules)) return 0;
+  const ProtectedFolders protected_folders = ProtectedFolders::OfThisMachine();
   int added = 0;
   std::set<int> done;
   for (const auto& group : groups) {
@@ -47,7 +55,8 @@ int AppendResidueRows(UninstallSoftList& list, const std::u16string& library_pat
       auto rule = rules.find(soft.id);
       if (rule == rules.end() || Installed(rule->second)) continue;
       UninstallSoftRecord record;
-      const std::uint64_t size = EvaluateResidueRules(rule->second.os_rules, record.leftovers);
+      const std::uint64_t size =
+          EvaluateResidueRules(rule->second.os_rules, record.leftovers, ThisWindowsName(), protected_folders, soft.id);
       if (record.leftovers.empty()) continue;
       record.display_name = soft.name;
       record.size = size;
@@ -61,4 +70,12 @@ int AppendResidueRows(UninstallSoftList& list, const std::u16string& library_pat
     }
   }
   return added;
+}
+
+bool ResidueRuleFindsInstalled(int soft_id, const std::u16string& library_path) {
+  std::vector<ResidueGroup> groups;
+  ResidueRuleMap rules;
+  if (!ReadLibrary(library_path, groups, rules)) return false;
+  auto rule = rules.find(soft_id);
+  return rule != rules.end() && Installed(rule->second);
 }

@@ -14,3 +14,8 @@ std::u16string ResidueLibraryPath();
 // program's own when empty); returns how many. A missing or damaged library,
 // or XML that does not parse, adds none.
 int AppendResidueRows(UninstallSoftList& list, const std::u16string& library_path = u"");
+
+// The install check of the library's rule `soft_id`, run now: true when one
+// of its registry values is there. False for a rule the library does not
+// hold (or a library that cannot be read).
+bool ResidueRuleFindsInstalled(int soft_id, const std::u16string& library_path = u"");

@@ -201,14 +201,24 @@ void CUninstallRavuZuz::SetBusy(const std::u16string& row_identity) {
   busy_row_ = row_identity;
 }
 
-void CUninstallRavuZuz::FinishRow(int index, bool success) {
+void CUninstallRavuZuz::DropRow(const std::u16string& row_identity) {
+  std::lock_guard<std::mutex> guard(lock_);
+  list_.erase(std::remove_if(list_.begin(), list_.end(),
+                             [&](const UninstallSoftRecord& record) { return RowIdentity(record) == row_identity; }),
+              list_.end());
+  for (std::size_t i = 0; i < list_.size(); ++i) list_[i].index = static_cast<int>(i);
+  residue_count_ = static_cast<int>(
+      std::count_if(list_.begin(), list_.end(), [](const UninstallSoftRecord& record) { return record.residue; }));
+}
+
+void CUninstallRavuZuz::FinishRow(int index, UninstallResult result) {
   SetBusy(u"");
-  SendMessageW(notify_window_, UM_UNINSTALL_RESULT, static_cast<WPARAM>(index), success ? 1 : 0);
+  SendMessageW(notify_window_, UM_UNINSTALL_RESULT, static_cast<WPARAM>(index), result);
 }
 
 void CUninstallRavuZuz::FinishRowPosted(int index, bool success, HWND window) {
   SetBusy(u"");
-  PostMessageW(window, UM_UNINSTALL_RESULT, static_cast<WPARAM>(index), success ? 1 : 0);
+  PostMessageW(window, UM_UNINSTALL_RESULT, static_cast<WPARAM>(index), success ? kUninstallDone : kUninstallFailed);
 }
 
 bool CUninstallRavuZuz::CheckUninstalled(const std::u16string& display_name) {

@@ -22,6 +22,15 @@
 #include "foundation/simple_thread.h"
 #include "platform/os/win_types.h"
 
+// UM_UNINSTALL_RESULT's lParam.
+enum UninstallResult : LPARAM {
+  kUninstallFailed = 0,
+  kUninstallDone = 1,
+  // A residue row's program is installed again: nothing was cleaned and the
+  // row left the list.
+  kResidueProgramInstalled = 2,
+};
+
 class CUninstallRavuZuz : public ISimpleThreatCallback {
  public:
   // The background framework thread that runs uninstall and clean tasks.
@@ -69,10 +78,16 @@ class CUninstallRavuZuz : public ISimpleThreatCallback {
   // rows leave the list.
   bool CheckCleaned(const std::u16string& display_name);
 
+  // A residue row whose program is installed again leaves the list; the
+  // rows are numbered again and the residue row count is what the list
+  // holds, so that the badge and the pane's filter agree.
+  void DropRow(const std::u16string& row_identity);
+
   // Ends the work on a row: clears the busy state and sends the result (from
   // the task thread), or posts it (decided on the UI thread, so that no row
   // is destroyed inside its own click).
-  void FinishRow(int index, bool success);
+  void FinishRow(int index, bool success) { FinishRow(index, success ? kUninstallDone : kUninstallFailed); }
+  void FinishRow(int index, UninstallResult result);
   void FinishRowPosted(int index, bool success, HWND window);
 
   void SetTaskThreadId(int id) { task_thread_id_ = id; }

@@ -12,6 +12,7 @@
 #include "platform/os/settings.h"
 #include "platform/os/shell_execute.h"
 #include "platform/os/shell_folders.h"
+#include "platform/os/command_line.h"
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
 #include "platform/ui/base/framework_thread.h"
@@ -58,7 +59,8 @@ UninstallCommand SplitUninstallCommand(const UninstallSoftRecord& record) {
     // the product code.
     const std::size_t slash = record.key_path.rfind(u'\\');
     command.program = SystemFolder() + u"\\MsiExec.exe";
-    command.parameters = u"/X" + (slash == std::u16string::npos ? std::u16string() : record.key_path.substr(slash + 1));
+    command.parameters =
+        os::QuoteArgument(u"/X" + (slash == std::u16string::npos ? std::u16string() : record.key_path.substr(slash + 1)));
     return command;
   }
   const std::size_t dot = text.rfind(u'.');

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -191,6 +192,27 @@ bool IsFolderWithoutLinks(std::u16string_view windows_path) {
   return OpenDown(folder, elements, elements.size()) == Step::kOpened;
 }
 
+std::vector<FileIdentity> IdentityChain(std::u16string_view windows_path) {
+  std::vector<FileIdentity> chain;
+  // ".." is taken back as Windows does, even after a name that does not exist.
+  const std::u16string normalized = NormalizeAbsolutePath(windows_path);
+  std::optional<std::string> host = HostPath(normalized.empty() ? windows_path : std::u16string_view(normalized));
+  if (!host) return chain;
+  char* resolved = ::realpath(host->c_str(), nullptr);
+  if (!resolved) return chain;
+  std::string path = resolved;
+  std::free(resolved);
+  for (;;) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    chain.push_back({static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)});
+    if (path == "/") break;
+    const std::size_t cut = path.find_last_of('/');
+    path = cut == 0 ? std::string("/") : path.substr(0, cut);
+  }
+  return chain;
+}
+
 ContainedDeleteResult DeleteInsideFolder(std::u16string_view folder, std::u16string_view path) {
   std::u16string normalized = NormalizeAbsolutePath(path);
   if (normalized.empty() || !PathInsideFolder(folder, normalized)) return ContainedDeleteResult::kRefused;
@@ -211,9 +233,8 @@ ContainedDeleteResult DeleteInsideFolder(std::u16string_view folder, std::u16str
   struct stat st;
   if (::fstatat(parent.get(), name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ContainedDeleteResult::kMissing;
   if (S_ISREG(st.st_mode)) {
-    // The file's own attributes go back to normal first, as the caller asks.
-    Fd file(::openat(parent.get(), name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.ok()) ::fchmod(file.get(), (st.st_mode & 07777) | S_IWUSR);
+    // Removing a name needs only its folder's rights. The file is not made
+    // writable first: its mode belongs to every hard link of it.
     return ::unlinkat(parent.get(), name->c_str(), 0) == 0 ? ContainedDeleteResult::kDeleted
                                                             : ContainedDeleteResult::kFailed;
   }

@@ -8,8 +8,10 @@
 // folder swapped for a link between a scan and the deletion is not followed.
 #pragma once
 
+#include <compare>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/win_types.h"
 
@@ -38,11 +40,26 @@ enum class ContainedDeleteResult {
 
 // Deletes `path`, which must be `folder` itself or lie inside it. Every
 // element from the drive root down is opened without following links; a link
-// on the way, or a link where the path was, refuses. A regular file is made
-// writable first and removed. A folder is emptied first: its files and the
-// links inside it are removed (links as links, never entered), read-only files
-// inside it stay (as Windows refuses to delete them), sub-folders are emptied
-// the same way; then the folder itself is removed when it is empty.
+// on the way, or a link where the path was, refuses. A regular file is removed
+// as a name of its folder, whatever its own mode: the file itself is never
+// changed, since a hard link shares it with names elsewhere. A folder is
+// emptied first: its files and the links inside it are removed (links as
+// links, never entered), read-only files inside it stay (as Windows refuses to
+// delete them), sub-folders are emptied the same way; then the folder itself
+// is removed when it is empty.
 ContainedDeleteResult DeleteInsideFolder(std::u16string_view folder, std::u16string_view path);
+
+// What identifies a file or folder whatever path reaches it (the volume and
+// the file index, as GetFileInformationByHandle reports them).
+struct FileIdentity {
+  unsigned long long volume = 0;
+  unsigned long long index = 0;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of what the path names, links resolved, followed by the
+// identity of every folder above it up to the host's root (Z:\). Empty when
+// the path names nothing.
+std::vector<FileIdentity> IdentityChain(std::u16string_view windows_path);
 
 }  // namespace os

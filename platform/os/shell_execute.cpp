@@ -11,6 +11,7 @@
 #include "platform/os/registry.h"
 #include "platform/os/program_files.h"
 #include "platform/os/settings.h"
+#include "platform/os/command_line.h"
 #include "platform/os/text.h"
 
 namespace os {
@@ -110,9 +111,9 @@ HANDLE Execute(std::u16string_view verb, std::u16string file, std::u16string par
   }
   if (S_ISDIR(st.st_mode)) return Open(host);
   if (LooksRunnable(host))
-    return StartWithCommandLine(u"\"" + WindowsPath(host) + u"\" " + parameters, show);
+    return StartWithCommandLine(QuoteArgument(WindowsPath(host)) + u" " + parameters, show);
   if (EndsWithNoCase(file, u".msi"))
-    return StartWithCommandLine(u"MsiExec.exe /I \"" + WindowsPath(host) + u"\"", show);
+    return StartWithCommandLine(u"MsiExec.exe /I " + QuoteArgument(WindowsPath(host)), show);
   if (EndsWithNoCase(file, u".exe") || EndsWithNoCase(file, u".com")) {
     os::layer_log::Error("shell: {} is not a program this system can run", host);
     SetLastError(ERROR_BAD_EXE_FORMAT);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/os/paths.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
 
@@ -32,6 +33,20 @@ std::u16string WindowsUserName() {
   }
   while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
   return name.empty() ? u"user" : name;
+}
+
+std::vector<std::u16string> HostHomeFolders() {
+  std::vector<std::string> homes;
+  if (const char* home = std::getenv("HOME"); home && *home) homes.push_back(home);
+  if (passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir) homes.push_back(pw->pw_dir);
+  std::vector<std::u16string> folders;
+  for (const auto& home : homes) {
+    std::u16string folder = WindowsPath(home);
+    bool known = false;
+    for (const auto& seen : folders) known = known || seen == folder;
+    if (!known) folders.push_back(std::move(folder));
+  }
+  return folders;
 }
 
 std::u16string ComputerName() {

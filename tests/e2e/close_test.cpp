@@ -134,6 +134,10 @@ TEST_F(CloseRun, ThePromptsCancelLeavesTheWindowAndTheIniAsTheyWere) {
   e2e::ProgramRun run(world_, {}, std::nullopt, Environment("btnCancel"));
   ASSERT_TRUE(run.WaitUntilRunning()) << run.Errors();
   ASSERT_TRUE(e2e::WaitForXWindow("Orlenmark", 1000));
+  // The hot-word fetch the window started writes the next placeholder's index
+  // when its reply comes, which may be after the window is ready: the ini the
+  // cancel must leave is the one after that write.
+  ASSERT_TRUE(WaitUntil([&] { return Ini().find("sindex=") != std::string::npos; })) << Ini();
   const std::string ini_before = Ini();
   ASSERT_TRUE(ClickMainWindow(e2e::kCloseButton));
   ASSERT_TRUE(WaitUntil([&] { return !e2e::ReadAll(world_.file("dialogs")).empty(); }));

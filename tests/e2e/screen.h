@@ -45,11 +45,16 @@ inline WindowPlace PlaceOfWindow(const std::string& id) {
   return place;
 }
 
+// The RGB bytes of a rectangle of the screen, row by row.
+inline std::string PixelsOnScreen(int x, int y, int w, int h) {
+  return CommandOutput("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                       std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
+}
+
 // Pixels of a rectangle of the screen that are within `tolerance` of
 // `colour` in each channel.
 inline int CountColourOnScreen(int x, int y, int w, int h, Rgb colour, int tolerance = 12) {
-  std::string raw = CommandOutput("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                  std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
+  std::string raw = PixelsOnScreen(x, y, w, h);
   int count = 0;
   for (std::size_t i = 0; i + 2 < raw.size(); i += 3) {
     int r = static_cast<unsigned char>(raw[i]), g = static_cast<unsigned char>(raw[i + 1]),
@@ -91,6 +96,13 @@ class MainWindowOnScreen {
   int CountColour(int x, int y, int w, int h, Rgb colour, int tolerance = 12) {
     if (!Find()) return 0;
     return CountColourOnScreen(left_ + x, top_ + y, w, h, colour, tolerance);
+  }
+
+  // The RGB bytes of a rectangle of the content area, to compare one look
+  // of it with another.
+  std::string Pixels(int x, int y, int w, int h) {
+    if (!Find()) return {};
+    return PixelsOnScreen(left_ + x, top_ + y, w, h);
   }
 
   // A left click at a point of the content area, the pointer moved there

@@ -125,9 +125,15 @@ TEST_F(ProcessRunner, AnInstallerThatCannotStartIsReported) {
 TEST_F(ProcessRunner, ShowInExplorerHandsTheItemToExplorer) {
   WriteScript(prefix_ / "Windows/explorer.exe", RecordArgs(prefix_ / "explorer.txt"));
   EXPECT_FALSE(ShowInExplorer(u""));
-  EXPECT_TRUE(ShowInExplorer(u"C:/dl/a b.zip"));
-  ASSERT_TRUE(WaitForFile(prefix_ / "explorer.txt"));
-  EXPECT_EQ(ReadText(prefix_ / "explorer.txt"), "[/select,][C:\\dl\\a b.zip]");
+  // The path is one argument whatever it holds: a folder's trailing
+  // backslash does not escape the closing quotation mark.
+  for (auto [path, recorded] : {std::pair{u"C:/dl/a b.zip", "[/select,][C:\\dl\\a b.zip]"},
+                                std::pair{u"C:\\dl\\new folder\\", "[/select,][C:\\dl\\new folder\\]"}}) {
+    fs::remove(prefix_ / "explorer.txt");
+    EXPECT_TRUE(ShowInExplorer(path));
+    ASSERT_TRUE(WaitForFile(prefix_ / "explorer.txt"));
+    EXPECT_EQ(ReadText(prefix_ / "explorer.txt"), recorded);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // main and removed at exit: nothing a test (or the engine, GTK or GLib under
 // it) writes reaches the real user's folders, and tests running beside each
 // other share none of them. Linked into every test program (om_test).
+#include "tests/support/own_home.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,3 +45,10 @@ struct RemoveAtExit {
 } remove_at_exit;
 
 }  // namespace
+
+std::string testsupport::ProcessFolder(const std::string& name) {
+  const std::string folder = kOwnHome + "/process/" + name;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}

@@ -1,8 +1,13 @@
 #include <httplib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
+#include "foundation/base64.h"
 #include "foundation/jsoncppRead.h"
+#include "foundation/signedPacket.h"
 #include "platform/log/log.h"
 #include "platform/os/text.h"
 #include "tools/catalogue-server/routes.h"
@@ -72,9 +77,69 @@ Json::Value Success() {
   return reply;
 }
 
+// /_test/signed/padded?bytes=N, asked with flags that carry no checksum: a
+// valid signed reply {"status":"SUCCESS","padding":"pp…"} of N letters,
+// packed and sent piece by piece, so that a reply of hundreds of megabytes
+// costs the server only what the client reads.
+void ServePaddedSignedReply(httplib::Server& server, ServerContext& context) {
+  server.Get("/_test/signed/padded", [&context](const httplib::Request& http, httplib::Response& response) {
+    SignedRequest request;
+    std::string error;
+    if (!http.has_param("v_") ||
+        !DecodeSignedRequest(http.get_param_value("v_"), context.keys.api_private_pem, request, error)) {
+      Refuse(response, 400, error.empty() ? "no packed parameter" : error);
+      return;
+    }
+    if (request.flags & (kApiSignPlainCrc | kApiSignRsaCrc)) {
+      Refuse(response, 400, "a streamed reply carries no checksum");
+      return;
+    }
+    struct Packet {
+      std::string header, head, tail;
+      std::size_t padding = 0;
+      bool scramble = false;
+      std::size_t at = 0;  // bytes of the packet sent
+      std::size_t size() const { return header.size() + head.size() + padding + tail.size(); }
+      char At(std::size_t i) const {
+        if (i < header.size()) return header[i];
+        i -= header.size();
+        if (i < head.size()) return head[i];
+        i -= head.size();
+        return i < padding ? 'p' : tail[i - padding];
+      }
+    };
+    auto packet = std::make_shared<Packet>();
+    packet->header = BuildSignedPacket(request.flags, "", "");
+    packet->head = R"({"status":"SUCCESS","padding":")";
+    packet->tail = "\"}" + NonceObject(request.nonce);
+    packet->padding = static_cast<std::size_t>(std::strtoull(request.fields["bytes"].c_str(), nullptr, 10));
+    packet->scramble = request.flags & kApiSignScramble;
+    response.set_chunked_content_provider("text/plain", [packet](std::size_t, httplib::DataSink& sink) {
+      constexpr std::size_t kPiece = 3 * 65536;  // whole Base64 groups
+      std::size_t end = std::min(packet->size(), packet->at + kPiece);
+      std::string bytes;
+      bytes.reserve(end - packet->at);
+      for (std::size_t i = packet->at; i < end; ++i) bytes += packet->At(i);
+      if (packet->scramble) {
+        // The header stays plain; only the text is scrambled.
+        std::size_t plain = packet->at < packet->header.size() ? packet->header.size() - packet->at : 0;
+        std::string text = bytes.substr(std::min(plain, bytes.size()));
+        ScrambleBytes(text);
+        bytes = bytes.substr(0, std::min(plain, bytes.size())) + text;
+      }
+      packet->at = end;
+      std::string encoded = Base64EncodeText(bytes);
+      if (!sink.write(encoded.data(), encoded.size())) return false;
+      if (packet->at == packet->size()) sink.done();
+      return true;
+    });
+  });
+}
+
 }  // namespace
 
 void RegisterSignedApiRoutes(httplib::Server& server, ServerContext& context) {
+  if (context.options.test_routes) ServePaddedSignedReply(server, context);
   ServeSigned(server, context, "/client/getinitparams", [](const SignedRequest&, std::string&) {
     Json::Value reply = Success();
     reply["initparams"]["curdate"] = UtcNow("%Y-%m-%d %H:%M:%S");

@@ -14,9 +14,14 @@
 #include "platform/ui/core/global_manager.h"
 #include "platform/ui/window/win_api.h"
 #include "platform/ui/window/window_impl_base.h"
+#include "tests/support/own_program_folder.h"
 #include "tests/support/ui_thread.h"
 
 namespace discoverytest {
+
+// The icon cache lives in the program folder: one of this process's own.
+inline testing::Environment* const kOwnProgramFolder =
+    testing::AddGlobalTestEnvironment(new testsupport::OwnProgramFolder);
 
 inline void StartKit() {
   ui::DpiManager::GetInstance()->SetScale(100);

@@ -164,6 +164,10 @@ TEST_F(HotWordFetch, TwoStartsFetchOnceAndPostThePlaceholderOnce) {
     CHotWordCfgMgr config(Url(), os::WindowsPath(dir_ / "Orlenmark.ini"));
     // The first hot program's icon is not cached yet: the load has it fetched.
     ZuDownloadIconMgr& icons = ZuDownloadIconMgr::GetInstance();
+    // In this process's own cache: another test process fetching the same
+    // icon meanwhile would leave nothing to fetch.
+    ASSERT_EQ(icons.IconFilePath(1002).rfind(os::WindowsPath(testsupport::ProcessFolder("program")), 0), 0u)
+        << os::Utf16ToUtf8(icons.IconFilePath(1002));
     DeleteFileW(icons.IconFilePath(1002).c_str());
     EXPECT_EQ(config.Start(window), 1);
     // The service start-up's second start, on another thread, waits for the

@@ -59,9 +59,14 @@ TEST(DownloadMessages, TheLengthIsTheFinalResponses) {
 }
 
 TEST(DownloadMessages, PlainFileNames) {
-  for (const char16_t* good : {u"a.exe", u"setup v2.msi", u"..a", u"名.zip"}) EXPECT_TRUE(IsPlainFileName(good));
-  for (const char16_t* bad : {u"", u".", u"..", u"a\\b.exe", u"a/b", u"C:a.exe", u"..\\x"})
-    EXPECT_FALSE(IsPlainFileName(bad));
+  for (const char16_t* good : {u"a.exe", u"setup v2.msi", u"..a", u"名.zip", u" lead.exe", u"COM10.exe", u"LPT0.zip",
+                               u"console.exe", u"nul_tool.exe", u"con-x.msi", u"a.b.c"})
+    EXPECT_TRUE(IsPlainFileName(good)) << os::Utf16ToUtf8(good);
+  for (const char16_t* bad : {u"", u".", u"..", u"a\\b.exe", u"a/b", u"C:a.exe", u"..\\x", u"quote\" x.exe", u"a<b.exe",
+                              u"a>b.exe", u"a|b.exe", u"a?.exe", u"*.exe", u"tab\tname.exe", u"bell\x07.exe",
+                              u"a.exe.", u"a.exe ", u"CON", u"con.txt", u"Nul.exe", u"aux.tar.gz", u"PRN .txt",
+                              u"COM1", u"com9.exe", u"LPT1.zip", u"lpt9"})
+    EXPECT_FALSE(IsPlainFileName(bad)) << os::Utf16ToUtf8(bad);
 }
 
 }  // namespace

@@ -1,9 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include <filesystem>
+#include <functional>
 
 #include "cef/downloads/download_task_mgr.h"
 #include "tests/cef/downloads/task_fixture.h"
+#include "platform/os/paths.h"
+#include "tests/support/child_process.h"
+#include "tests/support/script_files.h"
+#include "tests/support/stderr_capture.h"
 
 namespace {
 
@@ -18,7 +30,9 @@ TEST_F(DownloadTaskTest, IncompleteTasksAreRefusedAndListNothing) {
   for (std::u16string json : {std::u16string(u""), std::u16string(u"not json"),
                               os::Utf8ToUtf16("{\"softid\":1,\"downurl\":\"" + url + "\"}"),
                               os::Utf8ToUtf16("{\"softid\":1,\"filename\":\"a.zip\"}"), Task(1, url, "..\\\\a.zip"),
-                              Task(1, url, "sub/a.zip"), Task(1, url, ".."), Task(1, url, "C:a.zip")}) {
+                              Task(1, url, "sub/a.zip"), Task(1, url, ".."), Task(1, url, "C:a.zip"),
+                              Task(1, url, "quote\\\" x.exe"), Task(1, url, "CON.exe"), Task(1, url, "lpt3"),
+                              Task(1, url, "a.exe."), Task(1, url, "a?.exe")}) {
     EXPECT_FALSE(manager_->AddTask(json)) << os::Utf16ToUtf8(json);
   }
   EXPECT_TRUE(manager_->CopyRunningList().empty());
@@ -44,21 +58,25 @@ TEST_F(DownloadTaskTest, DownloadsThroughARedirectThatCarriesItsOwnLength) {
   EXPECT_EQ(counts_.back(), 0);
 }
 
-TEST_F(DownloadTaskTest, ACompleteFileIsUsedAgainButAShortOneIsNot) {
+TEST_F(DownloadTaskTest, AFileOfAtLeastTheProbedSizeIsUsedAgainButAShortOneIsNot) {
   std::string bytes = PatternBytes(5000);
   Serve("pkg/p.zip", bytes);
-  testsupport::WriteHostFile(DownloadFolder() + "/p.zip", bytes);
-  ASSERT_TRUE(manager_->AddTask(Task(22, Url("/pkg/p.zip"), "p.zip")));
-  ASSERT_TRUE(WaitForState(22, 0));
-  EXPECT_EQ(States(22), (std::vector<int>{1, 2, 0}));
-  EXPECT_EQ(ReportMessages(1), (std::vector<std::string>{""}));  // no "download_success"
+  // Complete, and longer than the probed size: both are used as they are.
+  for (const std::string& local : {bytes, bytes + "longer"}) {
+    testsupport::WriteHostFile(DownloadFolder() + "/p.zip", local);
+    ASSERT_TRUE(manager_->AddTask(Task(22, Url("/pkg/p.zip"), "p.zip")));
+    ASSERT_TRUE(WaitForState(22, 0));
+    EXPECT_EQ(States(22), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(testsupport::ReadHostFile(DownloadFolder() + "/p.zip"), local);
+    progress_.clear();
+  }
+  EXPECT_EQ(ReportMessages(2), (std::vector<std::string>{"", ""}));  // no "download_success"
 
-  // A longer local file (an older version) is downloaded again.
-  manager_->DeleteTask(22);
-  testsupport::WriteHostFile(DownloadFolder() + "/p.zip", bytes + "old tail");
+  // A shorter one is downloaded again.
+  testsupport::WriteHostFile(DownloadFolder() + "/p.zip", bytes.substr(0, 4000));
   ASSERT_TRUE(manager_->AddTask(Task(22, Url("/pkg/p.zip"), "p.zip")));
-  ASSERT_TRUE(WaitUntil([&] { return ReportMessages().size() == 3; }));
-  EXPECT_EQ(ReportMessages(), (std::vector<std::string>{"", "", "download_success"}));
+  ASSERT_TRUE(WaitUntil([&] { return ReportMessages().size() == 4; }));
+  EXPECT_EQ(ReportMessages(), (std::vector<std::string>{"", "", "", "download_success"}));
   EXPECT_EQ(testsupport::ReadHostFile(DownloadFolder() + "/p.zip"), bytes);
 }
 
@@ -84,6 +102,95 @@ TEST_F(DownloadTaskTest, PlainHttpIsRefused) {
   ASSERT_TRUE(WaitForState(24, 6));
   EXPECT_TRUE(Reported("download_fail code:1", 2));
   EXPECT_FALSE(fs::exists(DownloadFolder() + "/a.exe"));
+}
+
+TEST_F(DownloadTaskTest, ANameInTheFolderThatIsNoPlainFileIsNeitherWrittenThroughNorRun) {
+  const std::string outside = prefix_ / "outside";
+  // A program elsewhere that leaves a mark when it runs, longer than the
+  // package, so that taking it for a complete download would run it.
+  testsupport::WriteScript(outside + "/tool.exe", "echo ran > \"$ORLENMARK_PREFIX/ran.txt\"\n# " + std::string(100, 'x'));
+  const std::string tool = testsupport::ReadHostFile(outside + "/tool.exe");
+  testsupport::WriteHostFile(outside + "/keep.txt", "outside");
+  testsupport::WriteHostFile(outside + "/hard.txt", "hard");
+  Serve("pkg/s.exe", "#!/bin/sh\nexit 0\n");
+  const std::string folder = DownloadFolder();
+  fs::create_directories(folder);
+  struct Plant {
+    int softid;
+    std::string name;
+    std::function<void(const std::string&)> make;
+    std::function<bool(const std::string&)> still_there;
+  };
+  auto is_link = [](const std::string& p) { return fs::is_symlink(p); };
+  const std::vector<Plant> plants = {
+      {51, "link.exe", [&](const std::string& p) { fs::create_symlink(outside + "/keep.txt", p); }, is_link},
+      {52, "done.exe", [&](const std::string& p) { fs::create_symlink(outside + "/tool.exe", p); }, is_link},
+      {53, "dangling.exe", [&](const std::string& p) { fs::create_symlink(outside + "/new.txt", p); }, is_link},
+      {54, "hard.exe", [&](const std::string& p) { fs::create_hard_link(outside + "/hard.txt", p); },
+       [](const std::string& p) { return fs::hard_link_count(p) == 2; }},
+      {55, "folder.exe", [](const std::string& p) { fs::create_directory(p); },
+       [](const std::string& p) { return fs::is_directory(p); }},
+      {56, "pipe.exe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       [](const std::string& p) { return fs::is_fifo(p); }},
+  };
+  testsupport::StderrCapture capture;
+  for (const Plant& plant : plants) {
+    plant.make(folder + "/" + plant.name);
+    ASSERT_TRUE(manager_->AddTask(Task(plant.softid, Url("/pkg/s.exe"), plant.name)));
+  }
+  for (const Plant& plant : plants) EXPECT_TRUE(WaitForState(plant.softid, 6)) << plant.name;
+  std::string log = capture.Stop();
+  // Refused at the first attempt, as a file error.
+  std::vector<std::string> expected(plants.size(), "");
+  expected.insert(expected.end(), plants.size(), "download_fail code:23");
+  EXPECT_EQ(ReportMessages(2 * plants.size()), expected);
+  for (const Plant& plant : plants) EXPECT_TRUE(plant.still_there(folder + "/" + plant.name)) << plant.name;
+  EXPECT_EQ(testsupport::ReadHostFile(outside + "/keep.txt"), "outside");
+  EXPECT_EQ(testsupport::ReadHostFile(outside + "/hard.txt"), "hard");
+  EXPECT_EQ(testsupport::ReadHostFile(outside + "/tool.exe"), tool);
+  EXPECT_FALSE(fs::exists(outside + "/new.txt"));
+  EXPECT_FALSE(fs::exists(prefix_ / "ran.txt"));
+  std::size_t refusals = 0;
+  for (std::size_t at = 0; (at = log.find("is a link, a folder or another file that is no plain one", at)) !=
+                           std::string::npos;
+       ++at)
+    ++refusals;
+  EXPECT_EQ(refusals, plants.size()) << log;
+}
+
+// The download folder on a full file system: a small tmpfs, mounted in a
+// user and mount namespace of a process of its own (this test run again
+// under unshare), so that nothing outside that process sees the mount.
+TEST_F(DownloadTaskTest, AFullDiskFailsAtTheFirstAttemptAndLeavesNoFile) {
+  constexpr const char* kInner = "OM_TEST_SMALL_DISK";
+  if (!std::getenv(kInner)) {
+    if (testsupport::ChildProcess({"/usr/bin/unshare", "-rm", "/bin/true"}).Wait() != 0)
+      GTEST_SKIP() << "no user and mount namespace here (unshare -rm)";
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    testsupport::ChildProcess inner({"/usr/bin/unshare", "-rm", os::ExecutableHostPath(),
+                                     std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+                                    {std::string(kInner) + "=1"});
+    std::string output;
+    while (auto line = inner.ReadLine(120000)) output += *line + "\n";
+    inner.Kill();
+    EXPECT_EQ(inner.Wait(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return;
+  }
+  const std::string folder = DownloadFolder();
+  fs::create_directories(folder);
+  ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+  // Gone before the prefix is removed, whatever the test finds.
+  std::unique_ptr<const std::string, void (*)(const std::string*)> unmount(
+      &folder, [](const std::string* path) { ::umount2(path->c_str(), MNT_DETACH); });
+  Serve("pkg/big.zip", PatternBytes(2 * 1024 * 1024));
+  testsupport::StderrCapture capture;
+  ASSERT_TRUE(manager_->AddTask(Task(61, Url("/pkg/big.zip"), "big.zip")));
+  EXPECT_TRUE(WaitForState(61, 6));
+  std::string log = capture.Stop();
+  EXPECT_EQ(ReportMessages(2), (std::vector<std::string>{"", "download_fail code:23"}));
+  EXPECT_EQ(log.find("软件下载失败，重试  softid:61"), std::string::npos) << "attempted again:\n" << log;
+  EXPECT_TRUE(fs::is_empty(folder)) << "the partial file stayed";
 }
 
 TEST_F(DownloadTaskTest, ADroppedConnectionIsRetriedFromTheStart) {

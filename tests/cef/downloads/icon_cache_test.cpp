@@ -9,6 +9,8 @@
 #include "cef/common/window_messages.h"
 #include "platform/os/paths.h"
 #include "tests/cef/downloads/download_fixture.h"
+#include "tests/support/silent_listener.h"
+#include "tests/support/stderr_capture.h"
 
 namespace {
 
@@ -70,6 +72,32 @@ TEST_F(IconCacheTest, AFailedTransferKeepsTheOldIconAndLeavesNoFile) {
   for (auto& e : std::filesystem::directory_iterator(Host(u"C:\\cache\\icons"))) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"8.png", "9.png"}));
+}
+
+TEST_F(IconCacheTest, PicturesComeOverHttpsOnlyAndWithinTheirBound) {
+  testsupport::SilentListener local;
+  ASSERT_GT(local.port(), 0);
+  Serve("shots/good.png", PngBytes());
+  testsupport::StderrCapture capture;
+  const std::vector<std::string> refused = {"file:///etc/passwd", local.Address("gopher"), local.Address("dict"),
+                                            local.Address("http"), Url("/_test/file?size=20971520")};
+  for (const std::string& url : refused) cache_->DownloadImage(os::Utf8ToUtf16(url), 0, window_.hwnd());
+  cache_->DownloadIcon(os::Utf8ToUtf16(local.Address("gopher")), 11, 1, window_.hwnd());
+  // One worker runs the tasks in order: once the last one has told the
+  // window, every earlier one is done.
+  cache_->DownloadImage(WUrl("/shots/good.png"), 0, window_.hwnd());
+  auto told = Told(1);
+  std::string log = capture.Stop();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].wparam, 0u);
+  EXPECT_FALSE(local.Contacted());
+  EXPECT_NE(log.find("the reply of " + refused.back() + " is over its bound of 10485760 bytes"), std::string::npos)
+      << log;
+  // Only the good picture is stored; no partial file stays behind.
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(Host(u"C:\\cache\\temp"))) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{os::Utf16ToUtf8(os::FileNameOfPath(cache_->ImageFilePath(WUrl("/shots/good.png"))))});
+  EXPECT_FALSE(std::filesystem::exists(Host(u"C:\\cache\\icons\\11.png")));
 }
 
 TEST_F(IconCacheTest, LookupsAnswerTheDefaultForFilesThatHoldNoPicture) {

@@ -3,6 +3,7 @@
 // framework thread standing in for the program's task thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -46,12 +47,14 @@ class MessageWindow {
     host_->received.clear();
     host_->rows.clear();
   }
-  // Waits for a message of that id; its wParam and lParam.
-  bool WaitFor(UINT message, Received* out = nullptr) {
+  // Waits for a message of that id (the first one `which` accepts); its
+  // wParam and lParam.
+  bool WaitFor(UINT message, Received* out = nullptr,
+               const std::function<bool(const Received&)>& which = nullptr) {
     Received found{};
     bool ok = testsupport::WaitUntil([&] {
       for (const auto& r : Messages())
-        if (r.message == message) {
+        if (r.message == message && (!which || which(r))) {
           found = r;
           return true;
         }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "cef/uninstall/residue_scan.h"
 #include "tests/cef/uninstall/residue_fixture.h"
 
@@ -154,6 +156,27 @@ TEST_F(ResidueClean, ReadOnlyFileInsideASubFolderStaysAndKeepsTheRow) {
   EXPECT_FALSE(fs::exists(appdata_host_ + "/Vendor/a.txt"));
   EXPECT_TRUE(fs::exists(appdata_host_ + "/Vendor/sub/locked.txt"));
   EXPECT_EQ(Scan().size(), 1u);
+}
+
+TEST_F(ResidueClean, AHardLinkToAReadOnlyFileOutsideLeavesThatFileAsItWas) {
+  const std::string outside_file = outside_ / "victim/readonly.dat";
+  WriteFile(outside_file, "shared");
+  ASSERT_EQ(::chmod(outside_file.c_str(), 0444), 0);
+  LibraryFor("Vendor");
+  fs::create_directories(appdata_host_ + "/Vendor/sub");
+  fs::create_hard_link(outside_file, appdata_host_ + "/Vendor/linked.dat");
+  fs::create_hard_link(outside_file, appdata_host_ + "/Vendor/sub/linked.dat");
+  auto rows = Scan();
+  ASSERT_EQ(rows.size(), 1u);
+  CleanLeftovers(rows[0].leftovers);
+  // Both names are gone; the file they shared is unchanged.
+  EXPECT_FALSE(fs::exists(appdata_host_ + "/Vendor"));
+  struct stat st {};
+  ASSERT_EQ(::stat(outside_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(st.st_nlink, 1u);
+  std::ifstream in(outside_file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "shared");
 }
 
 }  // namespace

@@ -54,6 +54,19 @@ inline void SetNumber(HKEY root, const std::u16string& key_path, const char16_t*
   RegCloseKey(key);
 }
 
+// One program rule of a library: `dirs` are <dir> elements, `install` an
+// install check (empty: none).
+inline std::string Soft(int id, const std::string& dirs, const std::string& install = "") {
+  return "<item soft=\"" + std::to_string(id) + "\" id=\"" + std::to_string(id) +
+         "\"><uninstall_residual_rule><install>" + install + "</install><os name=\"\"><execute>" + dirs +
+         "</execute></os></uninstall_residual_rule></item>";
+}
+inline std::string Dir(const std::string& path, const std::string& wildcard, int recursion, int del_folder,
+                       int depth = 0) {
+  return "<dir recursion=\"" + std::to_string(recursion) + "\" depth=\"" + std::to_string(depth) +
+         "\" delFolder=\"" + std::to_string(del_folder) + "\" wildcard=\"" + wildcard + "\" path=\"" + path + "\"/>";
+}
+
 // A prefix, a program folder with its residue library, and the user's
 // application-data folder.
 class ResidueWorld : public ::testing::Test {
@@ -74,19 +87,6 @@ class ResidueWorld : public ::testing::Test {
     fs::create_directories(program_ / "data/trashclean");
     const std::string packed = PackDatLib(xml, 0x33);
     std::ofstream(program_ / "data/trashclean/trashcfg.dat", std::ios::binary).write(packed.data(), packed.size());
-  }
-
-  // One program rule: `dirs` are <dir> elements, `installed_key` an install
-  // check (empty: none).
-  static std::string Soft(int id, const std::string& dirs, const std::string& install = "") {
-    return "<item soft=\"" + std::to_string(id) + "\" id=\"" + std::to_string(id) +
-           "\"><uninstall_residual_rule><install>" + install + "</install><os name=\"\"><execute>" + dirs +
-           "</execute></os></uninstall_residual_rule></item>";
-  }
-  static std::string Dir(const std::string& path, const std::string& wildcard, int recursion, int del_folder,
-                         int depth = 0) {
-    return "<dir recursion=\"" + std::to_string(recursion) + "\" depth=\"" + std::to_string(depth) +
-           "\" delFolder=\"" + std::to_string(del_folder) + "\" wildcard=\"" + wildcard + "\" path=\"" + path + "\"/>";
   }
 
   testsupport::TempPrefix prefix_;

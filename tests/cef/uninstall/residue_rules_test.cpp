@@ -33,10 +33,27 @@ TEST(ResidueNames, OnlyTheFirstVariableIsExpanded) {
   testsupport::TempPrefix prefix;
   const std::u16string appdata = EnvironmentValue(u"APPDATA");
   ASSERT_FALSE(appdata.empty());
-  EXPECT_EQ(ExpandPercentVars(u"%APPDATA%\\Vendor"), appdata + u"\\Vendor");
-  EXPECT_EQ(ExpandPercentVars(u"%NOT_SET_ANYWHERE%\\Vendor"), u"%NOT_SET_ANYWHERE%\\Vendor");
-  EXPECT_EQ(ExpandPercentVars(u"%APPDATA%\\%APPDATA%"), appdata + u"\\%APPDATA%");
-  EXPECT_EQ(ExpandPercentVars(u"C:\\plain"), u"C:\\plain");
+  const std::u16string letters(30000, u'a');
+  struct Case {
+    std::u16string path;
+    std::u16string expanded;
+  };
+  const Case cases[] = {
+      {u"%APPDATA%\\Vendor", appdata + u"\\Vendor"},
+      {u"%NOT_SET_ANYWHERE%\\Vendor", u"%NOT_SET_ANYWHERE%\\Vendor"},
+      {u"%APPDATA%\\%APPDATA%", appdata + u"\\%APPDATA%"},
+      {u"C:\\plain", u"C:\\plain"},
+      {u"%1%APPDATA%", u"%1" + appdata},          // a '%' that starts no name is passed over
+      {u"%x-y%APPDATA%", u"%x-y" + appdata},
+      {u"50%%APPDATA%", u"50%%APPDATA%"},         // "%%" is the first reference: an empty name, never set
+      {u"%APPDATA", u"%APPDATA"},
+      {u"%" + letters, u"%" + letters},
+      {u"%" + letters + u"%", u"%" + letters + u"%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(os::Utf16ToUtf8(c.path.substr(0, 40)));
+    EXPECT_EQ(ExpandPercentVars(c.path), c.expanded);
+  }
 }
 
 TEST(ResidueInstallTest, BothViewsAndAnyNonEmptyValueCount) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cef/uninstall/uninstall_keys.h"
 #include "cef/uninstall/uninstall_run.h"
 #include "platform/os/shell_folders.h"
@@ -10,6 +12,7 @@
 #include "tests/cef/uninstall/message_window.h"
 #include "tests/cef/uninstall/residue_fixture.h"
 #include "tests/support/script_files.h"
+#include "tests/support/stderr_capture.h"
 
 namespace {
 
@@ -162,6 +165,8 @@ TEST(UninstallCommandSplit, CommandsSplitAtTheLastDot) {
       {u"C:\\App\\uninstaller", u"", u"C:\\App\\uninstaller", u""},
       {u"MsiExec.exe /X{A-B}", u"", sys + u"\\MsiExec.exe", u"/X{A-B}"},  // never the current folder
       {u"", u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Uninstall\\{C-D}", sys + u"\\MsiExec.exe", u"/X{C-D}"},
+      // The key's name is one argument, whatever it holds.
+      {u"", u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Uninstall\\{E F} /qn", sys + u"\\MsiExec.exe", u"\"/X{E F} /qn\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(os::Utf16ToUtf8(c.command));
@@ -264,14 +269,75 @@ TEST_F(UninstallRun, ResidueRowIsCleanedOnTheTaskThread) {
   for (const auto& row : manager_.GetList()) EXPECT_NE(row.display_name, u"Gone App");
 }
 
+TEST_F(UninstallRun, AResidueRowWhoseProgramIsInstalledAgainCleansNothingAndLeavesTheList) {
+  // The program comes back between the listing and the click: seen by its
+  // rule's own install check, or only by the uninstall keys.
+  const std::string check = "<reg keypath=\"HKEY_CURRENT_USER\\Software\\Gone\" valname=\"Path\"/>";
+  const std::vector<std::function<void()>> installs_again = {
+      [] { SetString(HKEY_CURRENT_USER, u"Software\\Gone", u"Path", u"C:\\Gone", 0); },
+      [] { Entry(HKEY_CURRENT_USER, std::u16string(kUserUninstall) + u"Gone", u"Gone App", u"C:\\Gone\\un.exe", 0); },
+  };
+  for (std::size_t way = 0; way < installs_again.size(); ++way) {
+    SCOPED_TRACE(way);
+    WriteLibrary("<soft id=\"5\" name=\"Gone App\"/><soft id=\"6\" name=\"Other Gone\"/>",
+                 Soft(5, Dir("%APPDATA%\\Gone" + std::to_string(way), "*", 1, 1), check) +
+                     Soft(6, Dir("%APPDATA%\\Other", "*", 1, 1)));
+    const std::string folder = appdata_host_ + "/Gone" + std::to_string(way);
+    WriteFile(folder + "/left.txt");
+    WriteFile(appdata_host_ + "/Other/x.txt");
+    auto rows = List();
+    const auto* gone = Find(rows, u"Gone App");
+    ASSERT_TRUE(gone);
+    installs_again[way]();
+    WriteFile(folder + "/written-since.txt");
+    window_.Clear();
+    ASSERT_EQ(manager_.UninstallAt(gone->index, RowIdentity(*gone)), 1);
+    Received result{};
+    ASSERT_TRUE(window_.WaitFor(UM_UNINSTALL_RESULT, &result));
+    EXPECT_EQ(result.lparam, kResidueProgramInstalled);
+    EXPECT_EQ(result.wparam, static_cast<WPARAM>(gone->index));
+    EXPECT_TRUE(fs::exists(folder + "/left.txt"));
+    EXPECT_TRUE(fs::exists(folder + "/written-since.txt"));
+    // The row is gone; the badge's count is the list's residue rows.
+    const auto list = manager_.GetList();
+    EXPECT_EQ(Find(list, u"Gone App"), nullptr);
+    ASSERT_TRUE(Find(list, u"Other Gone"));
+    EXPECT_EQ(manager_.GetResidueCount(), 1);
+    for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].index, static_cast<int>(i));
+    EXPECT_EQ(manager_.BusyRow(), u"");
+    RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Gone");
+  }
+}
+
+TEST_F(UninstallManager, ARulePathLongerThanThePathLimitIsRefusedAndTheOthersAreListed) {
+  const std::string letters(30000, 'a');
+  WriteLibrary("<soft id=\"5\" name=\"Long\"/><soft id=\"6\" name=\"Long Too\"/><soft id=\"7\" name=\"Fine\"/>",
+               Soft(5, Dir("%" + letters, "*", 1, 1)) + Soft(6, Dir("%APPDATA%\\" + std::string(250, 'b'), "*", 1, 1)) +
+                   Soft(7, Dir("%APPDATA%\\Fine", "*", 1, 1)));
+  WriteFile(appdata_host_ + "/Fine/a.txt");
+  testsupport::StderrCapture log;
+  auto rows = List();  // on the manager's worker, as at every start
+  const std::string lines = log.Stop();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].display_name, u"Fine");
+  EXPECT_NE(lines.find("residue rule 5: a path of 30001 characters is longer than the limit of 259"), std::string::npos)
+      << lines.substr(0, 2000);
+  EXPECT_NE(lines.find("residue rule 6: a path of"), std::string::npos) << lines.substr(0, 2000);
+}
+
 TEST_F(UninstallManager, ARescanDropsTheEarlierListing) {
   Entry(HKEY_CURRENT_USER, std::u16string(kUserUninstall) + u"A", u"A App", u"C:\\A\\un.exe", 0);
   manager_.Start(window_.hwnd());
   manager_.Rescan();  // at once: the first listing is stale whatever it has sent
-  ASSERT_TRUE(window_.WaitFor(UM_UNINSTALL_LIST_READY));
-  Received ready{};
-  window_.WaitFor(UM_UNINSTALL_LIST_READY, &ready);
-  EXPECT_TRUE(manager_.IsCurrentListing(static_cast<int>(ready.wparam)));
+  // The first worker may have finished its whole listing before the rescan:
+  // its ready message is then the first one, and stale.
+  ASSERT_TRUE(window_.WaitFor(UM_UNINSTALL_LIST_READY, nullptr, [&](const Received& ready) {
+    return manager_.IsCurrentListing(static_cast<int>(ready.wparam));
+  }));
+  int ready_messages = 0;
+  for (const Received& r : window_.Messages())
+    if (r.message == UM_UNINSTALL_LIST_READY) ready_messages += manager_.IsCurrentListing(static_cast<int>(r.wparam));
+  EXPECT_EQ(ready_messages, 1);
   // Rows the stopped worker may have sent are recognisable as stale; the
   // current listing sent its row once.
   int current = 0;

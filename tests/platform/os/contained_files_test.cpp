@@ -93,4 +93,19 @@ TEST_F(ContainedDelete, ReadOnlyFilesInsideATreeStayButAReadOnlyTopFileGoes) {
   EXPECT_TRUE(fs::exists(prefix_ / "Data/App/sub/locked.txt"));
 }
 
+TEST_F(ContainedDelete, IdentityChainsNameWhatAPathReaches) {
+  Write(prefix_ / "Data/App/file.txt");
+  fs::create_directory_symlink(prefix_ / "Data/App", prefix_ / "Data/Link");
+  const std::u16string through_z = u"Z:" + os::Utf8ToUtf16(prefix_ / "Data/App");
+  const auto chain = os::IdentityChain(u"C:\\Data\\App");
+  ASSERT_GE(chain.size(), 3u);  // the folder, Data, the prefix, …, the host's root
+  EXPECT_EQ(os::IdentityChain(through_z), chain);
+  EXPECT_EQ(os::IdentityChain(u"c:\\data\\.\\x\\..\\APP"), chain);
+  EXPECT_EQ(os::IdentityChain(u"C:\\Data\\Link"), chain);  // a link resolved
+  EXPECT_EQ(os::IdentityChain(u"C:\\Data\\App\\file.txt")[1], chain[0]);
+  EXPECT_EQ(os::IdentityChain(u"Z:\\").size(), 1u);
+  EXPECT_TRUE(os::IdentityChain(u"C:\\Data\\Missing").empty());
+  EXPECT_TRUE(os::IdentityChain(u"Q:\\Data").empty());
+}
+
 }  // namespace
