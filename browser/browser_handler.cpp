@@ -51,13 +51,13 @@ bool BrowserHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, Cef
   if (name == "CallCppFunction") {
     if (delegate_)
       delegate_->OnExecuteCppFunction(args->GetString(0), args->GetString(1), args->GetInt(2), browser,
-                                      message->GetSenderOrigin());
+                                      message->GetSenderOrigin(), message->GetSenderTopOrigin());
     return true;
   }
   if (name == "CallRequest") {
     if (delegate_)
       delegate_->OnExecuteCppCallRequest(args->GetString(0), args->GetString(1), args->GetInt(2), browser,
-                                         message->GetSenderOrigin());
+                                         message->GetSenderOrigin(), message->GetSenderTopOrigin());
     return true;
   }
   if (name == "ExecuteCppCallback") {
@@ -196,9 +196,15 @@ void BrowserHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFra
 // ---- requests ----
 
 bool BrowserHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                    CefRefPtr<CefRequest> request, bool, bool is_redirect) {
+                                    CefRefPtr<CefRequest> request, bool user_gesture, bool is_redirect) {
   std::lock_guard<std::recursive_mutex> hold(delegate_lock_);
-  return delegate_ ? delegate_->OnBeforeBrowse(browser, frame, request, is_redirect) : false;
+  return delegate_ ? delegate_->OnBeforeBrowse(browser, frame, request, user_gesture, is_redirect) : false;
+}
+
+bool BrowserHandler::OnFrameResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                     CefRefPtr<CefRequest> request) {
+  std::lock_guard<std::recursive_mutex> hold(delegate_lock_);
+  return delegate_ ? delegate_->OnFrameResponse(browser, frame, request) : false;
 }
 
 bool BrowserHandler::OnQuotaRequest(CefRefPtr<CefBrowser>, const CefString& origin_url, long long new_size,

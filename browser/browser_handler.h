@@ -54,8 +54,14 @@ class BrowserHandler : public nbase::SupportWeakCallback,
                                bool* no_javascript_access) = 0;
     virtual void OnAfterCreated(CefRefPtr<CefBrowser> browser) = 0;  // UI
     virtual void OnBeforeClose(CefRefPtr<CefBrowser> browser) = 0;   // UI
+    // `frame` is the main frame where the engine knows the navigation is the
+    // main frame's, else null.
     virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                CefRefPtr<CefRequest> request, bool is_redirect) = 0;
+                                CefRefPtr<CefRequest> request, bool user_gesture, bool is_redirect) = 0;
+    // A frame's navigation has its answer, not shown yet; true drops it.
+    // `frame` is the main frame for the main frame's navigation, else null.
+    virtual bool OnFrameResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                 CefRefPtr<CefRequest> request) = 0;
     virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
                                            cef_termination_status_t status) = 0;  // UI
     virtual void OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> item,
@@ -66,13 +72,15 @@ class BrowserHandler : public nbase::SupportWeakCallback,
                               const CefString& default_file_path, const std::vector<CefString>& accept_filters,
                               int selected_accept_filter, CefRefPtr<CefFileDialogCallback> callback) = 0;
     // The bridge's calls; `caller_origin` is the security origin of the
-    // document that called, which the bridge checks against the catalogue's
-    // origins.
+    // document that called and `caller_top_origin` that of its page's
+    // top-level document, which the bridge both checks against the
+    // catalogue's origins.
     virtual bool OnExecuteCppFunction(const CefString& function_name, const CefString& params, int js_callback_id,
-                                      CefRefPtr<CefBrowser> browser, const CefString& caller_origin) = 0;
+                                      CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                                      const CefString& caller_top_origin) = 0;
     virtual bool OnExecuteCppCallRequest(const CefString& function_name, const CefString& params,
                                          int js_callback_id, CefRefPtr<CefBrowser> browser,
-                                         const CefString& caller_origin) = 0;
+                                         const CefString& caller_origin, const CefString& caller_top_origin) = 0;
     virtual bool OnExecuteCppCallback(int cpp_callback_id, const CefString& json_string) = 0;
 
    protected:
@@ -146,6 +154,8 @@ class BrowserHandler : public nbase::SupportWeakCallback,
   // ---- requests ----
   bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                       bool user_gesture, bool is_redirect) override;
+  bool OnFrameResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                       CefRefPtr<CefRequest> request) override;
   bool GetAuthCredentials(CefRefPtr<CefBrowser>, const CefString&, bool, const CefString&, int, const CefString&,
                           const CefString&, CefRefPtr<CefAuthCallback>) override {
     return false;

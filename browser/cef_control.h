@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser/browser_handler.h"
+#include "browser/catalogue_navigation.h"
 #include "browser/cef_js_bridge.h"
 #include "platform/ui/control/control.h"
 
@@ -42,6 +43,9 @@ class CefControlBase : public Control, public BrowserHandler::HandlerDelegate {
                          const std::vector<CefString>& accept_filters, int selected_accept_filter,
                          CefRefPtr<CefFileDialogCallback> callback)>;
   using DevToolsStateCallback = std::function<void(bool shown)>;
+  // An address the user asked the catalogue browser for that is not the
+  // catalogue's: the window opens it elsewhere (UI thread).
+  using HandOutCallback = std::function<void(const std::string& url)>;
 
   CefControlBase() = default;
   ~CefControlBase() override = default;
@@ -82,6 +86,7 @@ class CefControlBase : public Control, public BrowserHandler::HandlerDelegate {
   void SetDownloadUpdatedCallback(const DownloadUpdatedCallback& cb) { cb_download_updated_ = cb; }
   void SetFileDialogCallback(const FileDialogCallback& cb) { cb_file_dialog_ = cb; }
   void SetDevToolsStateCallback(const DevToolsStateCallback& cb) { cb_devtool_visible_change_ = cb; }
+  void SetHandOutCallback(const HandOutCallback& cb) { cb_hand_out_ = cb; }
 
   // ---- BrowserHandler::HandlerDelegate ----
   void UpdateWindowPos() override;
@@ -106,7 +111,9 @@ class CefControlBase : public Control, public BrowserHandler::HandlerDelegate {
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
   bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
-                      bool is_redirect) override;
+                      bool user_gesture, bool is_redirect) override;
+  bool OnFrameResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                       CefRefPtr<CefRequest> request) override;
   void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, cef_termination_status_t) override {}
   void OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> item,
                         const CefString& suggested_name, CefRefPtr<CefBeforeDownloadCallback> callback) override;
@@ -116,13 +123,21 @@ class CefControlBase : public Control, public BrowserHandler::HandlerDelegate {
                     const CefString& default_file_path, const std::vector<CefString>& accept_filters,
                     int selected_accept_filter, CefRefPtr<CefFileDialogCallback> callback) override;
   bool OnExecuteCppFunction(const CefString& function_name, const CefString& params, int js_callback_id,
-                            CefRefPtr<CefBrowser> browser, const CefString& caller_origin) override;
+                            CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                            const CefString& caller_top_origin) override;
   bool OnExecuteCppCallRequest(const CefString& function_name, const CefString& params, int js_callback_id,
-                               CefRefPtr<CefBrowser> browser, const CefString& caller_origin) override;
+                               CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                               const CefString& caller_top_origin) override;
   bool OnExecuteCppCallback(int cpp_callback_id, const CefString& json_string) override;
 
  protected:
+  // True when the navigation stops here; a handed-out address goes to the
+  // hand-out callback on the UI thread.
+  bool Refused(browser::CatalogueNavigation::Verdict verdict, const std::string& url);
+
   CefRefPtr<BrowserHandler> browser_handler_;
+  // Every browser control of the program shows the catalogue.
+  browser::CatalogueNavigation navigation_;
   std::shared_ptr<CefJSBridge> js_bridge_;
   CefString url_;
   bool devtool_attached_ = false;
@@ -143,6 +158,7 @@ class CefControlBase : public Control, public BrowserHandler::HandlerDelegate {
   DownloadUpdatedCallback cb_download_updated_;
   FileDialogCallback cb_file_dialog_;
   DevToolsStateCallback cb_devtool_visible_change_;
+  HandOutCallback cb_hand_out_;
 };
 
 // The windowed form: the browser is a native child of the kit window.

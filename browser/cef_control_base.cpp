@@ -4,6 +4,7 @@
 #include "browser/cef_control.h"
 
 #include "browser/page_script.h"
+#include "browser/ui_tasks.h"
 #include "platform/os/text.h"
 
 CefString StripUrlFragment(const CefString& url) {
@@ -115,8 +116,26 @@ void CefControlBase::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
 }
 
 bool CefControlBase::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                    CefRefPtr<CefRequest> request, bool is_redirect) {
+                                    CefRefPtr<CefRequest> request, bool user_gesture, bool is_redirect) {
+  auto facts = browser::NavigationRequestOf(frame, request, user_gesture, is_redirect);
+  if (Refused(navigation_.BeforeRequest(facts), facts.url)) return true;
   return cb_before_browse_ ? cb_before_browse_(browser, frame, request, is_redirect) : false;
+}
+
+bool CefControlBase::OnFrameResponse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request) {
+  std::string url = request->GetURL().ToString();
+  return Refused(navigation_.BeforeResponse(url, frame && frame->IsMain()), url);
+}
+
+bool CefControlBase::Refused(browser::CatalogueNavigation::Verdict verdict, const std::string& url) {
+  using Verdict = browser::CatalogueNavigation::Verdict;
+  if (verdict == Verdict::kGo) return false;
+  if (verdict == Verdict::kHandOut) {
+    browser::PostUiTask(ToWeakCallback([this, url] {
+      if (cb_hand_out_) cb_hand_out_(url);
+    }));
+  }
+  return true;
 }
 
 void CefControlBase::OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> item,
@@ -138,15 +157,18 @@ bool CefControlBase::OnFileDialog(CefRefPtr<CefBrowser>, cef_file_dialog_mode_t 
 }
 
 bool CefControlBase::OnExecuteCppFunction(const CefString& function_name, const CefString& params, int js_callback_id,
-                                          CefRefPtr<CefBrowser> browser, const CefString& caller_origin) {
-  return js_bridge_ ? js_bridge_->ExecuteCppFunction(function_name, params, js_callback_id, browser, caller_origin)
+                                          CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                                          const CefString& caller_top_origin) {
+  return js_bridge_ ? js_bridge_->ExecuteCppFunction(function_name, params, js_callback_id, browser, caller_origin,
+                                                     caller_top_origin)
                     : false;
 }
 
 bool CefControlBase::OnExecuteCppCallRequest(const CefString& function_name, const CefString& params,
                                              int js_callback_id, CefRefPtr<CefBrowser> browser,
-                                             const CefString& caller_origin) {
-  return js_bridge_ ? js_bridge_->ExecuteCppCallRequest(function_name, params, js_callback_id, browser, caller_origin)
+                                             const CefString& caller_origin, const CefString& caller_top_origin) {
+  return js_bridge_ ? js_bridge_->ExecuteCppCallRequest(function_name, params, js_callback_id, browser, caller_origin,
+                                                        caller_top_origin)
                     : false;
 }
 

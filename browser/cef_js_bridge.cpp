@@ -35,9 +35,11 @@ bool IsIdleSoftState(const std::string& json) {
   return dict->GetInt(CefString("state")) == 0 && dict->GetInt(CefString("progress")) == 0;
 }
 
-bool CallerAllowed(const CefString& caller_origin, const CefString& name) {
-  if (browser::IsCatalogueSender(caller_origin.ToString())) return true;
-  logkit::Warn("browser: native {} refused to a page of {}", name.ToString(), caller_origin.ToString());
+bool CallerAllowed(const CefString& caller_origin, const CefString& caller_top_origin, const CefString& name) {
+  if (browser::IsCatalogueSender(caller_origin.ToString()) && browser::IsCatalogueSender(caller_top_origin.ToString()))
+    return true;
+  logkit::Warn("browser: native {} refused to a page of {} under a page of {}", name.ToString(),
+               caller_origin.ToString(), caller_top_origin.ToString());
   return false;
 }
 
@@ -61,10 +63,11 @@ bool CefJSBridge::RegisterCppFunction(const CefString& name, CppFunction functio
 }
 
 bool CefJSBridge::ExecuteCppCallRequest(const CefString& name, const CefString& params, int page_callback_id,
-                                        CefRefPtr<CefBrowser> browser, const CefString& caller_origin) {
+                                        CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                                        const CefString& caller_top_origin) {
   CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create(CefString(browser::kCallRequestMessage));
   CppFunction native = FindNative(name, browser ? browser->GetIdentifier() : -1, false);
-  if (!native || !CallerAllowed(caller_origin, name)) {
+  if (!native || !CallerAllowed(caller_origin, caller_top_origin, name)) {
     SendFailure(browser::kCallRequestMessage, page_callback_id, browser);
     return false;
   }
@@ -94,10 +97,11 @@ bool CefJSBridge::ExecuteCppCallRequest(const CefString& name, const CefString& 
 }
 
 bool CefJSBridge::ExecuteCppFunction(const CefString& name, const CefString& params, int page_callback_id,
-                                     CefRefPtr<CefBrowser> browser, const CefString& caller_origin) {
+                                     CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                                     const CefString& caller_top_origin) {
   CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create(CefString(browser::kExecuteJsCallbackMessage));
   CppFunction native = FindNative(name, browser ? browser->GetIdentifier() : -1, true);
-  if (!native || !CallerAllowed(caller_origin, name)) {
+  if (!native || !CallerAllowed(caller_origin, caller_top_origin, name)) {
     SendFailure(browser::kExecuteJsCallbackMessage, page_callback_id, browser);
     return false;
   }

@@ -25,21 +25,26 @@ class CefJSBridge : public std::enable_shared_from_this<CefJSBridge> {
   bool RegisterCppFunction(const CefString& name, CppFunction function, CefRefPtr<CefBrowser> browser,
                            bool replace = false);
   // A "CallRequest" from a page. `caller_origin` is the security origin of the
-  // document that called (the message's sender): only the catalogue's origins
-  // reach a native; any other gets the failure reply. The render half checked
-  // the same origin before it sent the call. True when a native was found and
-  // posted.
+  // document that called (the message's sender) and `caller_top_origin` that
+  // of its page's top-level document: only a catalogue document under a
+  // catalogue page reaches a native (a page of any other origin could embed
+  // a catalogue document and drive it); any other call gets the failure
+  // reply. The render half checked the same origins before it sent the call.
+  // True when a native was found and posted.
   bool ExecuteCppCallRequest(const CefString& name, const CefString& params, int page_callback_id,
-                             CefRefPtr<CefBrowser> browser, const CefString& caller_origin);
+                             CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                             const CefString& caller_top_origin);
   bool ExecuteCppFunction(const CefString& name, const CefString& params, int page_callback_id,
-                          CefRefPtr<CefBrowser> browser, const CefString& caller_origin);
+                          CefRefPtr<CefBrowser> browser, const CefString& caller_origin,
+                          const CefString& caller_top_origin);
   bool ExecuteCppCallback(int native_callback_id, const CefString& json);
 
   // ---- render side (a web process) ----
 
   // The origins whose documents may send calls (the catalogue's). A call from
-  // a document of any other origin, or whose name or params hold a NUL or a
-  // lone surrogate, is refused before anything is sent.
+  // a document of any other origin or under a top-level document of any
+  // other origin, or whose name or params hold a NUL or a lone surrogate, is
+  // refused before anything is sent.
   void SetPageOrigins(std::vector<std::string> origins) { page_origins_ = std::move(origins); }
 
   bool CallRequest(const CefString& name, const CefString& params, CefRefPtr<CefV8Value> on_success,

@@ -50,11 +50,13 @@ bool CefJSBridge::SendCall(const CefString& name, const CefString& params, CefRe
   CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
   // Without a browser the call could not be sent; nothing may stay pending.
   if (!browser) return false;
-  // The calling document's own origin, as the layer recorded it when the
-  // document's window object was made; the program checks it again.
+  // The calling document's own origin and its top-level document's, as the
+  // layer recorded them when the document's window object was made; the
+  // program checks them again.
   std::string origin = context->GetSecurityOrigin().ToString();
-  if (!browser::IsListedOrigin(origin, page_origins_)) {
-    logkit::Warn("browser: call {} refused to a document of {}", name.ToString(), origin);
+  std::string top = context->GetTopOrigin().ToString();
+  if (!browser::IsListedOrigin(origin, page_origins_) || !browser::IsListedOrigin(top, page_origins_)) {
+    logkit::Warn("browser: call {} refused to a document of {} under a page of {}", name.ToString(), origin, top);
     return false;
   }
   if (!IsWholeText(name) || !IsWholeText(params)) {

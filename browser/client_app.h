@@ -49,8 +49,9 @@ class ClientApp : public CefApp, public CefBrowserProcessHandler, public CefRend
 
  private:
   void EnsureBridge();
-  // Only documents of the catalogue's origins get the page entry points: by
-  // the document's own security origin, never its frame's URL.
+  // Only documents of the catalogue's origins whose top-level document is of
+  // them too get the page entry points: by the documents' own security
+  // origins, never their frames' URLs.
   bool IsTrustedContext(const CefRefPtr<CefV8Context>& context) const;
 
   std::shared_ptr<CefJSBridge> bridge_;

@@ -47,7 +47,8 @@ void ClientApp::EnsureBridge() {
 }
 
 bool ClientApp::IsTrustedContext(const CefRefPtr<CefV8Context>& context) const {
-  return context && browser::IsListedOrigin(context->GetSecurityOrigin().ToString(), trusted_origins_);
+  return context && browser::IsListedOrigin(context->GetSecurityOrigin().ToString(), trusted_origins_) &&
+         browser::IsListedOrigin(context->GetTopOrigin().ToString(), trusted_origins_);
 }
 
 void ClientApp::OnRenderThreadCreated(CefRefPtr<CefListValue> extra_info) {

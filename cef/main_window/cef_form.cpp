@@ -141,6 +141,7 @@ void CefForm::AttachCallbacks() {
       ToWeakCallback([this](CefRefPtr<CefBrowser> browser) { RegisterNatives(browser); }));
   cef_control_->SetLoadStartCallback(ToWeakCallback([this] { OnLoadStart(); }));
   cef_control_->SetLoadEndCallback(ToWeakCallback([this](int status) { OnLoadEnd(status); }));
+  cef_control_->SetHandOutCallback(ToWeakCallback([this](const std::string& url) { OpenInDesktopBrowser(url); }));
 }
 
 void CefForm::SetChannelCookies() {

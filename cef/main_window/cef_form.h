@@ -163,6 +163,9 @@ class CefForm : public nim_comp::ShadowWndBase {
   void NativeGetInterfaceVer(const std::string& params, CppReplyCallback reply);
   void NativeSelectTab(const std::string& params, CppReplyCallback reply);
   void NativeOpenUrl(const std::string& params, CppReplyCallback reply);
+  // A web address (http or https) to the desktop's browser; false when it is
+  // none or could not be handed on.
+  bool OpenInDesktopBrowser(const std::string& url);
   void NativeShowMessageBox(const std::string& params, CppReplyCallback reply);
 
  public:

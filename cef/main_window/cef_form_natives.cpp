@@ -111,15 +111,18 @@ void CefForm::NativeSelectTab(const std::string& params, CppReplyCallback reply)
 
 void CefForm::NativeOpenUrl(const std::string& params, CppReplyCallback reply) {
   std::string url = ParseJsonToCefDictionary(params)->GetString(u"url").ToString();
+  reply(true, OpenInDesktopBrowser(url) ? "true" : "false");
+}
+
+bool CefForm::OpenInDesktopBrowser(const std::string& url) {
   // Only web addresses: a page must not make the shell open a file or run a program.
   if (browser::OriginOf(url).empty()) {
     logkit::Warn("main window: openurl refused \"{}\"", url);
-    reply(true, "false");
-    return;
+    return false;
   }
   std::u16string target = os::AnsiToUtf16(Utf8ToAnsi(url));
   HINSTANCE result = ShellExecuteW(nullptr, u"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  reply(true, reinterpret_cast<INT_PTR>(result) > 32 ? "true" : "false");
+  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 void CefForm::NativeShowMessageBox(const std::string& params, CppReplyCallback reply) {

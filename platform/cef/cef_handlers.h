@@ -15,7 +15,11 @@ class CefClient;
 struct CefWindowInfo;
 struct CefBrowserSettings;
 
-enum cef_transition_type_t { TT_LINK = 0, TT_EXPLICIT = 1, TT_AUTO_SUBFRAME = 3 };
+// A navigation's kind in its low byte, with qualifier flags above it.
+enum cef_transition_type_t {
+  TT_LINK = 0, TT_EXPLICIT = 1, TT_AUTO_SUBFRAME = 3, TT_FORM_SUBMIT = 7, TT_RELOAD = 8,
+  TT_SOURCE_MASK = 0xFF, TT_FORWARD_BACK_FLAG = 0x01000000,
+};
 enum cef_termination_status_t { TS_ABNORMAL_TERMINATION, TS_PROCESS_WAS_KILLED, TS_PROCESS_CRASHED, TS_PROCESS_OOM };
 enum cef_window_open_disposition_t {
   WOD_UNKNOWN = 0, WOD_CURRENT_TAB, WOD_SINGLETON_TAB, WOD_NEW_FOREGROUND_TAB, WOD_NEW_BACKGROUND_TAB,
@@ -79,7 +83,17 @@ class CefRequest : public CefBaseRefCounted {
   using HeaderMap = std::multimap<CefString, CefString>;
   virtual CefString GetURL() = 0;
   virtual CefString GetMethod() = 0;
+  // The headers as the engine has them at that moment: a first request of a
+  // navigation has no fetch-metadata headers yet; a redirected one has them
+  // when its address is a secure one.
   virtual void GetHeaderMap(HeaderMap& headers) = 0;
+  // The address of the document that asked for the navigation, as far as its
+  // referrer policy lets it be told (often its origin only); empty when it
+  // may not be told, and when no document asked.
+  virtual CefString GetReferrerURL() { return CefString(); }
+  // TT_EXPLICIT for the program's own loads; TT_RELOAD, TT_FORWARD_BACK_FLAG,
+  // TT_FORM_SUBMIT and otherwise TT_LINK for navigations a page made.
+  virtual cef_transition_type_t GetTransitionType() { return TT_EXPLICIT; }
 };
 
 class CefContextMenuParams : public CefBaseRefCounted {
@@ -164,10 +178,21 @@ class CefDisplayHandler : public CefBaseRefCounted {
 
 class CefRequestHandler : public CefBaseRefCounted {
  public:
+  // Before a navigation's request (its first one, and each redirected one)
+  // is sent; true cancels the navigation and the frame keeps its document.
+  // WebKit does not say which frame a first request is for: the frame is the
+  // main frame only where the engine knows the navigation is the main
+  // frame's, and null otherwise (a sub-frame's, or not known).
   virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest>,
                               bool /*user_gesture*/, bool /*is_redirect*/) {
     return false;
   }
+  // Layer addition: a frame's navigation has its answer (a document to show
+  // or a download) and nothing of it has reached the frame yet; true drops
+  // it and the frame keeps its document. The frame is the main frame for the
+  // main frame's navigation, null for a sub-frame's: here the engine always
+  // knows which.
+  virtual bool OnFrameResponse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest>) { return false; }
   virtual bool OnOpenURLFromTab(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
                                 cef_window_open_disposition_t, bool) {
     return false;

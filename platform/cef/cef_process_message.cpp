@@ -12,5 +12,6 @@ CefRefPtr<CefProcessMessage> CefProcessMessage::Copy() const {
   m->args_ = args_->Copy();
   m->sender_origin_ = sender_origin_;
   m->sender_main_ = sender_main_;
+  m->sender_top_origin_ = sender_top_origin_;
   return m;
 }

@@ -26,18 +26,25 @@ class CefProcessMessage : public CefBaseRefCounted {
   // that the program's message formats stay as they are.
   CefString GetSenderOrigin() const { return sender_origin_; }
   bool IsSenderMainFrame() const { return sender_main_; }
+  // The security origin of the sending document's top-level document, in the
+  // same form (the sender's own for a main frame's document; empty when no
+  // page script was running): a document of any origin can be embedded by a
+  // page of another.
+  CefString GetSenderTopOrigin() const { return sender_top_origin_; }
 
   // Layer use: mark sent, record the sender of a received message.
   void Invalidate() { valid_ = false; }
-  void SetSender(const CefString& origin, bool main_frame) {
+  void SetSender(const CefString& origin, bool main_frame, const CefString& top_origin) {
     sender_origin_ = origin;
     sender_main_ = main_frame;
+    sender_top_origin_ = top_origin;
   }
 
  private:
   CefString name_;
   CefRefPtr<CefListValue> args_;
   CefString sender_origin_;
+  CefString sender_top_origin_;
   bool sender_main_ = false;
   bool valid_ = true;
   IMPLEMENT_REFCOUNTING(CefProcessMessage);

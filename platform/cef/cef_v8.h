@@ -50,6 +50,11 @@ class CefV8Context : public CefBaseRefCounted {
   // was made. A frame's URL says where the frame navigated last, which need
   // not be the document shown; page script cannot change this.
   virtual CefString GetSecurityOrigin() = 0;
+  // Layer addition: the security origin of the top-level document of the
+  // context's page, in the same form, read with the document's own origin: a
+  // main frame's document is its own top. A frame cannot choose the documents
+  // above it, so a page of one origin can embed another's and drive it.
+  virtual CefString GetTopOrigin() = 0;
   // Runs `code`; on an exception `exception` is set and the result is false.
   virtual bool Eval(const CefString& code, const CefString& script_url, int start_line,
                     CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) = 0;

@@ -120,17 +120,20 @@ CefRefPtr<CefListValue> TupleToList(GVariant* tuple) {
   return list;
 }
 
-GVariant* WrapWithSender(GVariant* tuple, const std::string& sender, bool main_frame, std::uint64_t frame_id) {
-  return g_variant_new("(vsbt)", tuple, sender.c_str(), main_frame, static_cast<guint64>(frame_id));
+GVariant* WrapWithSender(GVariant* tuple, const std::string& sender, const std::string& top, bool main_frame,
+                         std::uint64_t frame_id) {
+  return g_variant_new("(vssbt)", tuple, sender.c_str(), top.c_str(), main_frame, static_cast<guint64>(frame_id));
 }
 
 bool UnwrapSender(GVariant* params, Unwrapped& out) {
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(vsbt)"))) return false;
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(vssbt)"))) return false;
   const char* sender = nullptr;
+  const char* top = nullptr;
   gboolean main_frame = FALSE;
   guint64 id = 0;
-  g_variant_get(params, "(v&sbt)", &out.tuple, &sender, &main_frame, &id);
+  g_variant_get(params, "(v&s&sbt)", &out.tuple, &sender, &top, &main_frame, &id);
   out.sender = sender ? sender : "";
+  out.top = top ? top : "";
   out.main_frame = main_frame;
   out.frame_id = id;
   return true;

@@ -13,7 +13,11 @@
 namespace cef_layer {
 
 // Records `context` (a new reference is taken) for `frame` of `browser`, whose
-// document has the serialized security origin `security_origin`.
+// document has the serialized security origin `security_origin` and whose
+// page's top-level document has `top_origin`.
+CefRefPtr<CefV8Context> RecordContext(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      const std::string& security_origin, const std::string& top_origin);
+// The same for a top-level document: its own origin is its top's.
 CefRefPtr<CefV8Context> RecordContext(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                       const std::string& security_origin = std::string());
 // Marks a recorded context released: IsValid becomes false, values of it are

@@ -122,8 +122,13 @@ std::vector<CefRefPtr<CefV8Context>>& EnteredStack() {
 
 class ContextImpl : public CefV8Context {
  public:
-  ContextImpl(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, std::string origin)
-      : context_(JSC_CONTEXT(g_object_ref(context))), browser_(browser), frame_(frame), origin_(std::move(origin)) {
+  ContextImpl(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, std::string origin,
+              std::string top_origin)
+      : context_(JSC_CONTEXT(g_object_ref(context))),
+        browser_(browser),
+        frame_(frame),
+        origin_(std::move(origin)),
+        top_origin_(std::move(top_origin)) {
     Records()[context_] = this;
   }
   ~ContextImpl() override { ReleaseRecord(); }
@@ -145,6 +150,7 @@ class ContextImpl : public CefV8Context {
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
   CefRefPtr<CefFrame> GetFrame() override { return frame_; }
   CefString GetSecurityOrigin() override { return CefString(origin_); }
+  CefString GetTopOrigin() override { return CefString(top_origin_); }
   CefRefPtr<CefV8Value> GetGlobal() override {
     if (!context_) return nullptr;
     JSCValue* global = jsc_context_get_global_object(context_);
@@ -196,6 +202,7 @@ class ContextImpl : public CefV8Context {
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CefFrame> frame_;
   std::string origin_;
+  std::string top_origin_;
   std::set<ValueImpl*> values_;
   IMPLEMENT_REFCOUNTING(ContextImpl);
 };
@@ -346,9 +353,14 @@ bool g_registration_open = false;
 }  // namespace
 
 CefRefPtr<CefV8Context> RecordContext(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                      const std::string& security_origin) {
+                                      const std::string& security_origin, const std::string& top_origin) {
   if (!context) return nullptr;
-  return new ContextImpl(context, browser, frame, security_origin);
+  return new ContextImpl(context, browser, frame, security_origin, top_origin);
+}
+
+CefRefPtr<CefV8Context> RecordContext(JSCContext* context, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      const std::string& security_origin) {
+  return RecordContext(context, browser, frame, security_origin, security_origin);
 }
 
 void ReleaseContext(CefRefPtr<CefV8Context> context) {

@@ -33,22 +33,27 @@ TEST_F(BrowserHalf, UnknownNameOrForeignCallerGetsTheFailureAtOnce) {
     const char* name;
     CefRefPtr<CefBrowser> browser;
     const char* caller;
+    const char* top;
   } cases[] = {
-      {"Unknown", browser.get(), kCatalogue},
-      {"Known", other.get(), kCatalogue},                    // registered for another browser
-      {"Known", browser.get(), "https://evil.test"},        // another origin
-      {"Known", browser.get(), "https://catalogue.test"},   // another port
-      {"Known", browser.get(), "http://catalogue.test:8443"},
-      {"Known", browser.get(), "https://catalogue.test:8443/quellora/"},  // a URL, not an origin
-      {"Known", browser.get(), "https://catalogue.test%3A8443"},          // compared, never decoded
-      {"Known", browser.get(), "null"},                     // an opaque origin
-      {"Known", browser.get(), ""},
+      {"Unknown", browser.get(), kCatalogue, kCatalogue},
+      {"Known", other.get(), kCatalogue, kCatalogue},                    // registered for another browser
+      {"Known", browser.get(), "https://evil.test", kCatalogue},        // another origin
+      {"Known", browser.get(), "https://catalogue.test", kCatalogue},   // another port
+      {"Known", browser.get(), "http://catalogue.test:8443", kCatalogue},
+      {"Known", browser.get(), "https://catalogue.test:8443/quellora/", kCatalogue},  // a URL, not an origin
+      {"Known", browser.get(), "https://catalogue.test%3A8443", kCatalogue},          // compared, never decoded
+      {"Known", browser.get(), "null", kCatalogue},                     // an opaque origin
+      {"Known", browser.get(), "", kCatalogue},
+      // A catalogue document embedded by a page of another origin.
+      {"Known", browser.get(), kCatalogue, "https://evil.test"},
+      {"Known", browser.get(), kCatalogue, "null"},
+      {"Known", browser.get(), kCatalogue, ""},
   };
   for (const auto& c : cases) {
     auto* target = static_cast<FakeBrowser*>(c.browser.get());
     target->sent.clear();
-    EXPECT_FALSE(bridge.ExecuteCppCallRequest(c.name, "{}", 9, c.browser, c.caller)) << c.caller;
-    ASSERT_EQ(target->sent.size(), 1u) << c.caller;
+    EXPECT_FALSE(bridge.ExecuteCppCallRequest(c.name, "{}", 9, c.browser, c.caller, c.top)) << c.caller << " " << c.top;
+    ASSERT_EQ(target->sent.size(), 1u) << c.caller << " " << c.top;
     auto args = target->sent[0]->GetArgumentList();
     EXPECT_EQ(target->sent[0]->GetName().ToString(), "CallRequest");
     EXPECT_EQ(args->GetInt(0), 9);
@@ -68,7 +73,7 @@ TEST_F(BrowserHalf, KnownNameRunsPostedWithItsParamsAndRepliesOnce) {
   }, browser.get()));
   EXPECT_FALSE(bridge.RegisterCppFunction("Echo", [](const std::string&, CppReplyCallback) {}, browser.get()));
 
-  EXPECT_TRUE(bridge.ExecuteCppCallRequest("Echo", "{\"q\":\"中文😀\"}", 4, browser.get(), kCatalogue));
+  EXPECT_TRUE(bridge.ExecuteCppCallRequest("Echo", "{\"q\":\"中文😀\"}", 4, browser.get(), kCatalogue, kCatalogue));
   EXPECT_TRUE(got.empty()) << "the native runs on a later turn, never inside the message";
   ASSERT_TRUE(RunLoopUntil([&] { return !got.empty(); }));
   EXPECT_EQ(got, "{\"q\":\"中文😀\"}");
@@ -103,7 +108,7 @@ TEST_F(BrowserHalf, IdleSoftStateRepliesBecomeACancel) {
   for (const auto& c : cases) {
     answer = c.answer;
     browser->sent.clear();
-    bridge.ExecuteCppCallRequest("GetSoftState", "{\"softid\":5}", ++id, browser.get(), kCatalogue);
+    bridge.ExecuteCppCallRequest("GetSoftState", "{\"softid\":5}", ++id, browser.get(), kCatalogue, kCatalogue);
     ASSERT_TRUE(RunLoopUntil([&] { return !browser->sent.empty(); })) << c.answer;
     EXPECT_EQ(browser->sent[0]->GetName().ToString(), c.sent) << c.answer;
     EXPECT_EQ(browser->sent[0]->GetArgumentList()->GetInt(0), id);
@@ -115,9 +120,9 @@ TEST_F(BrowserHalf, IdleSoftStateRepliesBecomeACancel) {
 
 TEST_F(BrowserHalf, CallCppFunctionSendsTheFlagAndFallsBackToGlobalNatives) {
   bridge.RegisterCppFunction("Global", [](const std::string&, CppReplyCallback reply) { reply(false, "{}"); }, nullptr);
-  EXPECT_FALSE(bridge.ExecuteCppCallRequest("Global", "{}", 1, browser.get(), kCatalogue));
+  EXPECT_FALSE(bridge.ExecuteCppCallRequest("Global", "{}", 1, browser.get(), kCatalogue, kCatalogue));
   browser->sent.clear();
-  EXPECT_TRUE(bridge.ExecuteCppFunction("Global", "{}", 2, browser.get(), kCatalogue));
+  EXPECT_TRUE(bridge.ExecuteCppFunction("Global", "{}", 2, browser.get(), kCatalogue, kCatalogue));
   ASSERT_TRUE(RunLoopUntil([&] { return !browser->sent.empty(); }));
   EXPECT_EQ(browser->sent[0]->GetName().ToString(), "ExecuteJsCallback");
   EXPECT_FALSE(browser->sent[0]->GetArgumentList()->GetBool(1));
@@ -129,7 +134,7 @@ class RenderHalf : public ::testing::Test {
  protected:
   void SetUp() override {
     bridge.SetPageOrigins({"https://catalogue.test:8443"});
-    ctx = Record("https://catalogue.test:8443");
+    ctx = Record("https://catalogue.test:8443", "https://catalogue.test:8443");
     browser->main()->context = ctx;
     ctx->Enter();
     Eval("var log = []; function ok(r) { log.push('ok:' + typeof r + ':' + r); }"
@@ -147,9 +152,9 @@ class RenderHalf : public ::testing::Test {
     return v;
   }
   std::string Log() { return Eval("log.join('|')")->GetStringValue().ToString(); }
-  CefRefPtr<CefV8Context> Record(const std::string& origin) {
+  CefRefPtr<CefV8Context> Record(const std::string& origin, const std::string& top) {
     JSCContext* js = jsc_context_new();
-    CefRefPtr<CefV8Context> out = cef_layer::RecordContext(js, browser.get(), browser->main().get(), origin);
+    CefRefPtr<CefV8Context> out = cef_layer::RecordContext(js, browser.get(), browser->main().get(), origin, top);
     g_object_unref(js);
     return out;
   }
@@ -196,14 +201,22 @@ TEST_F(RenderHalf, AReleasedContextDropsItsCallsAndIgnoresLateReplies) {
 }
 
 // The render half refuses before anything is sent: a document of another
-// origin (its frame's URL does not matter), and names or params that the
-// program would get cut or changed.
+// origin (its frame's URL does not matter), a catalogue document under a page
+// of another origin, and names or params that the program would get cut or
+// changed.
 TEST_F(RenderHalf, CallsFromOtherOriginsOrWithBrokenTextAreNeverSent) {
-  for (const char* origin : {"https://evil.test", "https://catalogue.test", "null", ""}) {
-    CefRefPtr<CefV8Context> other = Record(origin);
+  struct Case {
+    const char* origin;
+    const char* top;
+  } cases[] = {{"https://evil.test", "https://evil.test"}, {"https://catalogue.test", "https://catalogue.test"},
+               {"null", "null"},   {"", ""},
+               {kCatalogue, "https://evil.test"},        {kCatalogue, "null"},
+               {kCatalogue, ""}};
+  for (const auto& c : cases) {
+    CefRefPtr<CefV8Context> other = Record(c.origin, c.top);
     other->Enter();
-    EXPECT_FALSE(bridge.CallRequest("Known", "{}", Eval("ok"), nullptr)) << origin;
-    EXPECT_FALSE(bridge.CallCppFunction("Known", "{}", Eval("ok"))) << origin;
+    EXPECT_FALSE(bridge.CallRequest("Known", "{}", Eval("ok"), nullptr)) << c.origin << " under " << c.top;
+    EXPECT_FALSE(bridge.CallCppFunction("Known", "{}", Eval("ok"))) << c.origin << " under " << c.top;
     other->Exit();
     cef_layer::ReleaseContext(other);
   }

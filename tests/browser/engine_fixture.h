@@ -127,7 +127,8 @@ class TestClient : public CefClient, public CefLifeSpanHandler, public CefLoadHa
                        m->IsSenderMainFrame()});
     if (m->GetName().ToString() == "CallRequest") {
       auto args = m->GetArgumentList();
-      bridge->ExecuteCppCallRequest(args->GetString(0), args->GetString(1), args->GetInt(2), b, m->GetSenderOrigin());
+      bridge->ExecuteCppCallRequest(args->GetString(0), args->GetString(1), args->GetInt(2), b, m->GetSenderOrigin(),
+                                    m->GetSenderTopOrigin());
     }
     return true;
   }

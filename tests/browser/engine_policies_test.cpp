@@ -1,16 +1,32 @@
 // The layer's page policies on real WebKitGTK: pop-ups reach OnBeforePopup and
 // never open, script dialogs are suppressed, downloads nobody continues are
 // dropped, developer tools stand as a browser of their own client.
+#include <algorithm>
+
 #include "tests/browser/engine_fixture.h"
 
 namespace {
 
 using namespace testsupport;
 
-class PolicyClient : public TestClient, public CefJSDialogHandler, public CefDownloadHandler {
+class PolicyClient : public TestClient, public CefJSDialogHandler, public CefDownloadHandler, public CefRequestHandler {
  public:
   CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() override { return this; }
   CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+
+  // What the layer tells of each navigation request and each frame's answer.
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request, bool,
+                      bool is_redirect) override {
+    std::string kind = !frame ? "?" : frame->IsMain() ? "main" : "sub";
+    navigations.push_back(request->GetURL().ToString() + " " + kind + (is_redirect ? " redirect" : "") + " from " +
+                          (request->GetTransitionType() == TT_EXPLICIT ? "program" : request->GetReferrerURL().ToString()));
+    return false;
+  }
+  bool OnFrameResponse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request) override {
+    responses.push_back(request->GetURL().ToString() + (frame && frame->IsMain() ? " main" : " sub"));
+    return false;
+  }
 
   bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url, const CefString&,
                      cef_window_open_disposition_t, bool, const CefPopupFeatures&, CefWindowInfo&,
@@ -32,6 +48,7 @@ class PolicyClient : public TestClient, public CefJSDialogHandler, public CefDow
     errors.push_back(code);
   }
 
+  std::vector<std::string> navigations, responses;
   std::vector<std::string> popups;
   std::vector<cef_jsdialog_type_t> dialogs;
   std::vector<std::string> downloads;
@@ -112,4 +129,33 @@ TEST_F(Policies, DeveloperToolsAreABrowserOfTheirOwnClient) {
   EXPECT_FALSE(client->browser->GetHost()->HasDevTools());
 }
 
+// WebKit's navigation action names no frame and no asking document: the layer
+// gives the referrer, the program's own loads, and the frame where WebKit says
+// (a redirect to a secure address, and every answer).
+TEST_F(Policies, NavigationsTellWhoAskedAndTheirFrameWhereTheEngineKnowsIt) {
+  std::string page = World().Catalogue("/frames.html?other=" + World().Foreign(""));
+  client->browser->GetMainFrame()->LoadURL(page);
+  ASSERT_TRUE(RunLoopUntil([&] { return client->responses.size() >= 3; }));
+  std::string catalogue = World().Catalogue("/"), foreign_child = World().Foreign("/child.html");
+  // The frames' first documents are empty ones, asked for by nobody.
+  std::erase_if(client->navigations, [](const std::string& n) { return n == "about:blank ? from "; });
+  EXPECT_EQ(client->navigations, (std::vector<std::string>{page + " ? from program",
+                                                           World().Catalogue("/child.html") + " ? from " + page,
+                                                           foreign_child + " ? from " + catalogue}));
+  std::sort(client->responses.begin(), client->responses.end());
+  EXPECT_EQ(client->responses, (std::vector<std::string>{World().Catalogue("/child.html") + " sub", page + " main",
+                                                         foreign_child + " sub"}));
+
+  client->navigations.clear();
+  client->responses.clear();
+  std::string probe = World().Catalogue("/probe.html");
+  std::string hop = World().Foreign("/redirect?to=" + httplib::detail::encode_query_param(probe));
+  EvaluateInView(client->browser, "location.href = '" + hop + "'; 'ok'");
+  ASSERT_TRUE(RunLoopUntil([&] { return !client->responses.empty(); }));
+  EXPECT_EQ(client->navigations, (std::vector<std::string>{hop + " ? from " + catalogue,
+                                                           probe + " main redirect from " + catalogue}));
+  EXPECT_EQ(client->responses, std::vector<std::string>{probe + " main"});
+}
+
 }  // namespace
+

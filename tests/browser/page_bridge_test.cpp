@@ -1,5 +1,7 @@
 // Pages on real WebKitGTK call the program's natives through the web-process
 // module and the bridge, over the local HTTPS server.
+#include <algorithm>
+
 #include "tests/browser/engine_fixture.h"
 
 namespace {
@@ -127,6 +129,20 @@ TEST_F(PageBridge, AnIframeOfTheCatalogueCallsAndOneOfAnotherOriginSeesNothing) 
   ASSERT_EQ(ver.size(), 1u);
   EXPECT_EQ(ver[0]->sender_origin, World().Catalogue(""));
   EXPECT_FALSE(ver[0]->sender_main);
+}
+
+// A page of another origin may embed a catalogue document and drive it; the
+// document is the catalogue's, the page it serves is not.
+TEST_F(PageBridge, ACatalogueIframeUnderAPageOfAnotherOriginSeesNothing) {
+  std::string catalogue = World().Catalogue("");
+  Load(World().Foreign("/frames.html?other=" + catalogue));
+  std::string seen;
+  ASSERT_TRUE(RunLoopUntil([&] {
+    seen = EvaluateInView(client->browser, "seen.sort().join('|')");
+    return std::count(seen.begin(), seen.end(), '|') >= 1;
+  })) << seen;
+  EXPECT_EQ(seen, catalogue + " objects:undefined,undefined|" + World().Foreign("") + " objects:undefined,undefined");
+  EXPECT_TRUE(client->Calls().empty());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // A local HTTPS server for page tests: serves files from a folder under a
 // self-signed certificate made for 127.0.0.1 and localhost (two origins on one
 // port). Tests trust that certificate through the engine's setting. Besides
-// the files: "/nocontent" answers 204, and "/slow?ms=N" answers a page only
-// after N ms (at most 10 s), for navigations that do not load a page.
+// the files: "/nocontent" answers 204, "/redirect?to=ADDRESS" redirects there,
+// and "/slow?ms=N" answers a page only after N ms (at most 10 s), for
+// navigations that do not load a page.
 #pragma once
 
 #include <httplib.h>
@@ -71,6 +72,9 @@ class HttpsServer {
     if (routes) routes(*server_);
     server_->set_mount_point("/", folder);
     server_->Get("/nocontent", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    server_->Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(req.get_param_value("to"));
+    });
     server_->Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
       ++slow_requests_;
       int ms = req.has_param("ms") ? std::atoi(req.get_param_value("ms").c_str()) : 5000;

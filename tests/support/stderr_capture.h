@@ -25,6 +25,18 @@ class StderrCapture {
   StderrCapture(const StderrCapture&) = delete;
   StderrCapture& operator=(const StderrCapture&) = delete;
 
+  // What was written so far, while the capture goes on.
+  std::string Text() const {
+    std::fflush(stderr);
+    std::string text;
+    if (std::FILE* in = std::fopen(path_.c_str(), "rb")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+      std::fclose(in);
+    }
+    return text;
+  }
+
   // Ends the capture and returns what was written.
   std::string Stop() {
     if (saved_ >= 0) {

@@ -180,12 +180,13 @@ void RenderFrame::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMe
   // through the main frame whatever frame called), named by its own security
   // origin: its frame's URL may name a navigation that never loaded a page.
   CefRefPtr<CefFrame> sender = this;
-  std::string origin;
+  std::string origin, top;
   if (CefRefPtr<CefV8Context> current = CefV8Context::GetCurrentContext()) {
     if (CefRefPtr<CefFrame> f = current->GetFrame()) sender = f;
     origin = current->GetSecurityOrigin().ToString();
+    top = current->GetTopOrigin().ToString();
   }
-  GVariant* params = WrapWithSender(ListToTuple(message->GetArgumentList()), origin, sender->IsMain(),
+  GVariant* params = WrapWithSender(ListToTuple(message->GetArgumentList()), origin, top, sender->IsMain(),
                                     static_cast<std::uint64_t>(sender->GetIdentifier()));
   WebKitUserMessage* m = webkit_user_message_new(message->GetName().ToString().c_str(), params);
   webkit_web_page_send_message_to_view(browser_->page(), m, nullptr, nullptr, nullptr);
@@ -194,7 +195,7 @@ void RenderFrame::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMe
 void SendLayerMessage(WebKitWebPage* page, const char* what, GVariant* tuple, const std::string& url, bool main_frame,
                       int64_t frame_id) {
   std::string name = std::string(kLayerMessagePrefix) + what;
-  GVariant* params = WrapWithSender(tuple, url, main_frame, static_cast<std::uint64_t>(frame_id));
+  GVariant* params = WrapWithSender(tuple, url, std::string(), main_frame, static_cast<std::uint64_t>(frame_id));
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(name.c_str(), params), nullptr, nullptr, nullptr);
 }
 
@@ -338,23 +339,43 @@ void OnPrivateWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page,
   g_object_unref(js);
 }
 
-// The serialized security origin of the frame's document, read in the
-// layer's own world, whose objects page script cannot reach. Reading it makes
-// that world's window proxy the first time, which installs the layer's
+// The serialized security origins of the frame's document and of its page's
+// top-level document (the last of the document's ancestor origins), read in
+// the layer's own world, whose objects page script cannot reach. Reading them
+// makes that world's window proxy the first time, which installs the layer's
 // listeners for this and every later document of the frame.
-std::string DocumentOrigin(WebKitFrame* frame) {
-  JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, PrivateWorld());
-  JSCValue* global = jsc_context_get_global_object(own);
-  JSCValue* origin = jsc_value_object_get_property(global, "origin");
+struct DocumentOrigins {
+  std::string own;
+  std::string top;
+};
+constexpr const char* kOriginsScript =
+    "(function() {\n"
+    "  var above = location.ancestorOrigins;\n"
+    "  return [origin, above && above.length ? above[above.length - 1] : origin];\n"
+    "})()";
+
+std::string StringAt(JSCValue* array, guint index) {
+  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
   std::string out;
-  if (origin && jsc_value_is_string(origin)) {
-    char* text = jsc_value_to_string(origin);
+  if (item && jsc_value_is_string(item)) {
+    char* text = jsc_value_to_string(item);
     out = text ? text : "";
     g_free(text);
   }
+  g_clear_object(&item);
+  return out;
+}
+
+DocumentOrigins ReadDocumentOrigins(WebKitFrame* frame) {
+  JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, PrivateWorld());
+  JSCValue* pair = jsc_context_evaluate(own, kOriginsScript, -1);
+  DocumentOrigins out;
+  if (pair && jsc_value_is_array(pair)) {
+    out.own = StringAt(pair, 0);
+    out.top = StringAt(pair, 1);
+  }
   jsc_context_clear_exception(own);
-  g_clear_object(&origin);
-  g_object_unref(global);
+  g_clear_object(&pair);
   g_object_unref(own);
   return out;
 }
@@ -365,9 +386,9 @@ void OnWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame*
   CefRefPtr<CefBrowser> keep = browser;
   CefRefPtr<RenderFrame> f = browser->FrameFor(frame);
   browser->ReleaseContextOf(f);
-  std::string origin = DocumentOrigin(frame);
+  DocumentOrigins origins = ReadDocumentOrigins(frame);
   JSCContext* js = webkit_frame_get_js_context(frame);
-  f->context() = RecordContext(js, browser, f.get(), origin);
+  f->context() = RecordContext(js, browser, f.get(), origins.own, origins.top);
   g_object_unref(js);
   CefRefPtr<CefV8Context> context = f->context();
   auto& handler = M().handler;

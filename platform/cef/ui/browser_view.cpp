@@ -2,7 +2,9 @@
 // client's handler calls at the engine's moments.
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <climits>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -130,6 +132,12 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
   CefRefPtr<CefBrowser> Browser() override { return alive() ? this : nullptr; }
   const PolicyHandlers& Handlers() override { return policies_; }
   std::string CommittedUrl() override { return committed_url_; }
+  bool IsOwnLoad(const std::string& url) override {
+    auto it = std::find(own_loads_.begin(), own_loads_.end(), url);
+    if (it == own_loads_.end()) return false;
+    own_loads_.erase(it);
+    return true;
+  }
 
   CefRefPtr<CefDownloadHandler> download() const { return download_; }
   DevTools& devtools() { return *devtools_; }
@@ -176,6 +184,12 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
     explicit_load_ = true;
     webkit_web_view_load_uri(view_, url.c_str());
     in_api_ = false;
+    // Right after the call the view's active address is the one asked for, in
+    // the form WebKit's navigation will carry. Loads a later one replaced
+    // never come to a decision; only the latest few are kept.
+    const char* asked = webkit_web_view_get_uri(view_);
+    own_loads_.push_back(asked ? asked : url);
+    if (own_loads_.size() > kOwnLoadsKept) own_loads_.pop_front();
   }
 
   void Close() {
@@ -261,7 +275,7 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
     msg->GetArgumentList()->SetSize(0);
     for (std::size_t i = 0; i < args->GetSize(); ++i) msg->GetArgumentList()->SetValue(i, args->GetValue(i));
     msg->GetArgumentList()->SetReadOnly();
-    msg->SetSender(CefString(sender.sender), sender.main_frame);
+    msg->SetSender(CefString(sender.sender), sender.main_frame, CefString(sender.top));
     CefRefPtr<CefClient> client = self->client_;
     if (client) client->OnProcessMessageReceived(self, self->main_frame_, PID_RENDERER, msg);
     return TRUE;
@@ -440,6 +454,9 @@ class UiBrowser : public CefBrowser, public PolicyTarget {
   std::string committed_url_;
   bool in_api_ = false;
   bool explicit_load_ = false;
+  // The program's loads whose navigations have not been decided yet.
+  static constexpr std::size_t kOwnLoadsKept = 8;
+  std::deque<std::string> own_loads_;
   bool provisional_ = false;
   bool failed_ = false;
   bool committed_this_load_ = false;

@@ -14,25 +14,47 @@ std::string Text(const char* s) { return s ? s : ""; }
 
 class Request : public CefRequest {
  public:
-  explicit Request(WebKitURIRequest* r)
-      : url_(Text(webkit_uri_request_get_uri(r))), method_(Text(webkit_uri_request_get_http_method(r))) {
+  Request(WebKitURIRequest* r, cef_transition_type_t transition)
+      : url_(Text(webkit_uri_request_get_uri(r))),
+        method_(Text(webkit_uri_request_get_http_method(r))),
+        transition_(transition) {
     if (method_.empty()) method_ = "GET";
     if (SoupMessageHeaders* h = webkit_uri_request_get_http_headers(r)) {
       SoupMessageHeadersIter it;
       soup_message_headers_iter_init(&it, h);
       const char *name = nullptr, *value = nullptr;
       while (soup_message_headers_iter_next(&it, &name, &value)) headers_.emplace(CefString(name), CefString(value));
+      referrer_ = Text(soup_message_headers_get_one(h, "Referer"));
+      destination_ = Text(soup_message_headers_get_one(h, "Sec-Fetch-Dest"));
     }
   }
   CefString GetURL() override { return CefString(url_); }
   CefString GetMethod() override { return CefString(method_); }
   void GetHeaderMap(HeaderMap& headers) override { headers = headers_; }
+  CefString GetReferrerURL() override { return CefString(referrer_); }
+  cef_transition_type_t GetTransitionType() override { return transition_; }
+  // WebKit's own word on what the request is for, where it gives one (the
+  // fetch metadata of a redirected request to a secure address).
+  bool ForTopLevelDocument() const { return destination_ == "document"; }
 
  private:
-  std::string url_, method_;
+  std::string url_, method_, referrer_, destination_;
+  cef_transition_type_t transition_;
   HeaderMap headers_;
   IMPLEMENT_REFCOUNTING(Request);
 };
+
+cef_transition_type_t TransitionOf(WebKitNavigationAction* action, bool own_load) {
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return TT_LINK;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return TT_FORM_SUBMIT;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return static_cast<cef_transition_type_t>(TT_LINK | TT_FORWARD_BACK_FLAG);
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return TT_RELOAD;
+    default: return own_load ? TT_EXPLICIT : TT_LINK;
+  }
+}
 
 bool OfferPopup(PolicyTarget* t, const std::string& url, const std::string& frame_name,
                 cef_window_open_disposition_t disposition, bool gesture) {
@@ -53,8 +75,18 @@ bool OfferPopup(PolicyTarget* t, const std::string& url, const std::string& fram
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         PolicyTarget* t) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // What WebKit cannot show is downloaded, as the engine does.
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    auto handler = t->Handlers().request;
+    CefRefPtr<CefBrowser> browser = t->Browser();
+    if (handler && browser) {
+      bool main = webkit_response_policy_decision_is_main_frame_main_resource(response);
+      CefRefPtr<CefRequest> r = new Request(webkit_response_policy_decision_get_request(response), TT_LINK);
+      if (handler->OnFrameResponse(browser, main ? browser->GetMainFrame() : nullptr, r)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+    }
+    // What WebKit cannot show is downloaded, as the engine does.
     if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
     webkit_policy_decision_download(decision);
     return TRUE;
@@ -72,9 +104,12 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   auto handler = t->Handlers().request;
   CefRefPtr<CefBrowser> browser = t->Browser();
   if (!handler || !browser) return FALSE;
-  CefRefPtr<CefRequest> r = new Request(request);
-  if (handler->OnBeforeBrowse(browser, browser->GetMainFrame(), r, gesture,
-                              webkit_navigation_action_is_redirect(action))) {
+  std::string url = Text(webkit_uri_request_get_uri(request));
+  CefRefPtr<Request> r = new Request(request, TransitionOf(action, t->IsOwnLoad(url)));
+  // WebKit's navigation action names no frame; only a redirected request
+  // tells, by its fetch metadata, that it is for the main frame.
+  CefRefPtr<CefFrame> frame = r->ForTopLevelDocument() ? browser->GetMainFrame() : nullptr;
+  if (handler->OnBeforeBrowse(browser, frame, r.get(), gesture, webkit_navigation_action_is_redirect(action))) {
     webkit_policy_decision_ignore(decision);
   } else {
     webkit_policy_decision_use(decision);

@@ -24,6 +24,10 @@ class PolicyTarget {
   virtual CefRefPtr<CefBrowser> Browser() = 0;
   virtual const PolicyHandlers& Handlers() = 0;
   virtual std::string CommittedUrl() = 0;
+  // Whether a navigation to `url` is one the program asked for (LoadURL) and
+  // not yet decided; a yes is given once. WebKit's navigation action does not
+  // tell the program's own loads from a page's.
+  virtual bool IsOwnLoad(const std::string& url) = 0;
 };
 
 void ConnectPolicies(WebKitWebView* view, PolicyTarget* target);

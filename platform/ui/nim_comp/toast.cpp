@@ -11,8 +11,20 @@ namespace {
 constexpr UINT_PTR kCloseTimer = 1;
 }  // namespace
 
+std::u16string Toast::ShownText(const std::u16string& content) {
+  // Characters, not UTF-16 units: a surrogate pair is never split.
+  std::size_t end = 0;
+  for (std::size_t count = 0; end < content.size() && count < kMaxShownChars; ++count) {
+    bool pair = end + 1 < content.size() && content[end] >= 0xD800 && content[end] <= 0xDBFF &&
+                content[end + 1] >= 0xDC00 && content[end + 1] <= 0xDFFF;
+    end += pair ? 2 : 1;
+  }
+  if (end == content.size()) return content;
+  return content.substr(0, end) + u"\u2026";
+}
+
 void Toast::ShowToast(const std::u16string& content, int duration, HWND parent) {
-  auto* toast = new Toast(content, duration > 0 ? duration : 3000);
+  auto* toast = new Toast(ShownText(content), duration > 0 ? duration : 3000);
   if (!toast->Create(parent, u"", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, true)) {
     logkit::Error("toast: cannot be made");
     return;

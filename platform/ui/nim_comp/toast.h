@@ -9,7 +9,13 @@ namespace nim_comp {
 
 class Toast : public ui::WindowImplBase {
  public:
+  // The text is shown at most kMaxShownChars characters long, the cut marked
+  // by an ellipsis: measuring and wrapping a text costs the UI thread more
+  // than in proportion to its length, and pages may send texts of any size.
+  static constexpr std::size_t kMaxShownChars = 500;
   static void ShowToast(const std::u16string& content, int duration, HWND parent);
+  // What a toast shows of `content`.
+  static std::u16string ShownText(const std::u16string& content);
 
   std::u16string GetSkinFile() override { return std::u16string(); }
   std::u16string GetWindowClassName() const override { return u"Toast"; }

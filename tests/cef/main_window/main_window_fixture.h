@@ -74,7 +74,8 @@ inline bool StartMainWindowWorld() {
     if (!w.server->running()) return false;
     os::OverrideSetting("program_dir", std::string(OM_PROGRAM_DIR));
     os::OverrideSetting("engine_trusted_certificate", w.server->data_dir() + "/server.pem");
-    os::OverrideSetting("engine_trusted_hosts", std::string("127.0.0.1"));
+    // localhost is another origin under the same certificate.
+    os::OverrideSetting("engine_trusted_hosts", std::string("127.0.0.1,localhost"));
     os::OverrideSetting("catalogue_origins", w.Base());
     // The channel cookie's domain must cover the local server's host.
     os::OverrideSetting("cookie_domain", std::string("127.0.0.1"));

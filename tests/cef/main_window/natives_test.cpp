@@ -4,9 +4,15 @@
 
 #include <filesystem>
 
+#include "cef/main_window/js_string.h"
+#include "platform/ui/control/button.h"
+#include "platform/ui/nim_comp/toast.h"
 #include "platform/ui/nim_comp/windows_manager.h"
 #include "tests/cef/main_window/main_window_fixture.h"
+#include "tests/cef/main_window/stand_in_opener.h"
+#include "tests/support/prefix.h"
 #include "tests/support/script_files.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/wait_until.h"
 
 using testsupport::MainWindow;
@@ -130,12 +136,7 @@ TEST(MainWindowNatives, SelectTabSwitchesByIndexAndLoadsOnlyCataloguePages) {
 }
 
 TEST(MainWindowNatives, OpenUrlHandsOnlyWebAddressesToTheOpener) {
-  testsupport::TempDir dir;
-  std::string opener = dir / "opener";
-  std::string record = dir / "opened";
-  testsupport::WriteScript(opener, testsupport::RecordArgs(record));
-  chmod(opener.c_str(), 0755);
-  os::OverrideSetting("opener", opener);
+  testsupport::StandInOpener opener;
   RunMainWindowTest([&] {
     MainWindow window(u"");
     ASSERT_TRUE(window.WaitForPage(MainWorld().Page("/quellora/")));
@@ -143,10 +144,85 @@ TEST(MainWindowNatives, OpenUrlHandsOnlyWebAddressesToTheOpener) {
       EXPECT_EQ(CallFromPage(window, "openurl", Quoted(std::string(R"({"url":")") + refused + R"("})")), "false")
           << refused;
     }
-    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_TRUE(opener.Opened().empty());
     EXPECT_EQ(CallFromPage(window, "openurl", Quoted(R"({"url":"https://www.orlenmark.com/a?b=1"})")), "true");
-    ASSERT_TRUE(testsupport::WaitForFile(record));
-    EXPECT_EQ(testsupport::ReadText(record), "[https://www.orlenmark.com/a?b=1]");
+    ASSERT_TRUE(RunLoopUntil([&] { return !opener.Opened().empty(); }));
+    EXPECT_EQ(opener.Opened(), std::vector<std::string>{"https://www.orlenmark.com/a?b=1"});
   });
-  os::OverrideSetting("opener", std::string("xdg-open"));
+}
+
+// A text of any length from a page is shown at once, and the natives the page
+// calls meanwhile answer as ever: each answer is awaited from the page, from
+// its call to its reply. The toast used to measure the whole text on the UI
+// thread, for minutes with 100,000 characters; one frame of work is what is
+// expected. The bound is ten times the 100 ms asked for: a loaded two-core
+// machine adds hundreds of milliseconds to a round trip now and then, and a
+// bound of a second still tells that apart from the fault's minutes.
+TEST(MainWindowNatives, AHugeToastTextKeepsNoNativeWaiting) {
+  constexpr double kAnswerBoundMs = 1000;
+  RunMainWindowTest([&] {
+    MainWindow window(u"");
+    ASSERT_TRUE(window.WaitForPage(MainWorld().Page("/quellora/")));
+    ASSERT_EQ(window.Evaluate(R"(
+        window.waits = [];
+        external.CallRequest({fnName: 'ShowMessageBox', params: 'x'.repeat(100000), onSuccess: function() {}});
+        (function next() {
+          var start = performance.now();
+          external.CallRequest({fnName: 'GetInterfaceVer', params: '{}', onSuccess: function() {
+            waits.push(performance.now() - start);
+            if (waits.length < 20) next();
+          }});
+        })();
+        'ok')"),
+              "ok");
+    ASSERT_TRUE(RunLoopUntil([&] { return window.Evaluate("String(waits.length)") == "20"; }));
+    double slowest = std::stod(window.Evaluate("String(Math.max.apply(null, waits))"));
+    ::testing::Test::RecordProperty("slowest_answer_ms", std::to_string(slowest));
+    EXPECT_LT(slowest, kAnswerBoundMs);
+    auto toasts = nim_comp::WindowsManager::GetInstance()->GetWindowsByClassName(u"Toast");
+    ASSERT_FALSE(toasts.empty());
+    auto* label = dynamic_cast<ui::Label*>(toasts.back()->FindControl(u"content"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText().size(), nim_comp::Toast::kMaxShownChars + 1) << "the text and the ellipsis";
+  });
+}
+
+// A page may start a program or open a document that is there; it may not
+// have the desktop open an address, a folder or a path to nothing.
+TEST(MainWindowNatives, RunAppOpensOnlyFilesThatAreThere) {
+  testsupport::TempPrefix prefix;
+  testsupport::StandInOpener opener;
+  testsupport::TempDir dir;
+  // A demo program's main file where its installer puts it; it tells that it ran.
+  std::string ran = dir / "ran";
+  std::string program = prefix / "Program Files/Cloud Notes/cloudnotes.exe";
+  testsupport::WriteScript(program, "echo ran > '" + ran + "'");
+  chmod(program.c_str(), 0755);
+  RunMainWindowTest([&] {
+    MainWindow window(u"");
+    ASSERT_TRUE(window.WaitForPage(MainWorld().Page("/quellora/")));
+    auto run = [&](const std::string& name) {
+      std::string json = "{\"name\":\"";
+      for (char c : name) json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+      json += "\"}";
+      std::string text = os::Utf16ToUtf8(EscapeForJsString(os::Utf8ToUtf16(json)));
+      EXPECT_EQ(window.Evaluate("external.CallRequest({fnName: 'runapp', params: '" + text +
+                                "', onSuccess: function() {}}); 'ok'"),
+                "ok");
+      return json;
+    };
+    testsupport::StderrCapture log;
+    std::vector<std::string> refused;
+    for (const char* name : {"javascript:alert(1)", "file:///etc/passwd", "orlenmark-test:open", "C:\\Program Files",
+                             "C:\\Program Files\\Cloud Notes\\missing.exe"})
+      refused.push_back(run(name));
+    run("C:\\Program Files\\Cloud Notes\\cloudnotes.exe");
+    // The natives run in order: once the program ran, every text before it
+    // was dealt with.
+    ASSERT_TRUE(testsupport::WaitForFile(ran));
+    std::string lines = log.Text();
+    for (const std::string& json : refused)
+      EXPECT_NE(lines.find("runapp: \"" + json + "\" is no file to open"), std::string::npos) << json;
+    EXPECT_TRUE(opener.Opened().empty()) << opener.Opened().front();
+  });
 }

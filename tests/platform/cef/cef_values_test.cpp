@@ -52,10 +52,11 @@ TEST(MessageCodec, RoundTripsEveryElementType) {
 
   GVariant* tuple = g_variant_ref_sink(cef_layer::ListToTuple(l));
   EXPECT_STREQ(g_variant_get_type_string(tuple), "(bidsayava{sv}mv)");
-  GVariant* wrapped = g_variant_ref_sink(cef_layer::WrapWithSender(tuple, "https://a/", true, 42));
+  GVariant* wrapped = g_variant_ref_sink(cef_layer::WrapWithSender(tuple, "https://a/", "https://top/", true, 42));
   cef_layer::Unwrapped u;
   ASSERT_TRUE(cef_layer::UnwrapSender(wrapped, u));
   EXPECT_EQ(u.sender, "https://a/");
+  EXPECT_EQ(u.top, "https://top/");
   EXPECT_TRUE(u.main_frame);
   EXPECT_EQ(u.frame_id, 42u);
   CefRefPtr<CefListValue> back = cef_layer::TupleToList(u.tuple);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/last_error.h"
+#include "platform/ui/control/button.h"
 #include "platform/ui/core/values.h"
 #include "platform/ui/nim_comp/menu.h"
 #include "platform/ui/nim_comp/toast.h"
@@ -474,6 +475,39 @@ TEST_F(Components, ToastClosesItselfAfterItsTime) {
     ui::UiRect rect = toasts[0]->GetWindowRect();
     EXPECT_LE(rect.GetWidth(), 352);
     EXPECT_GT(rect.GetHeight(), 40) << "long texts wrap";
+    ASSERT_TRUE(Pump([&] { return !IsWindow(hwnd); }));
+    DestroyWindow(main->GetHWND());
+  });
+}
+
+TEST(ToastText, LongTextsAreCutAtFiveHundredCharactersWithAnEllipsis) {
+  const std::u16string emoji = u"\U0001F600";  // one character, two UTF-16 units
+  struct Case {
+    const char* what;
+    std::u16string content, shown;
+  } cases[] = {
+      {"short", u"你好", u"你好"},
+      {"exactly the limit", std::u16string(500, u'a'), std::u16string(500, u'a')},
+      {"one over", std::u16string(501, u'a'), std::u16string(500, u'a') + u"\u2026"},
+      {"a page's flood", std::u16string(100000, u'x'), std::u16string(500, u'x') + u"\u2026"},
+      {"pairs count once", std::u16string(499, u'a') + emoji + u"b", std::u16string(499, u'a') + emoji + u"\u2026"},
+      {"all pairs", [&] { std::u16string t; for (int i = 0; i < 500; ++i) t += emoji; return t; }(),
+       [&] { std::u16string t; for (int i = 0; i < 500; ++i) t += emoji; return t; }()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nim_comp::Toast::ShownText(c.content), c.shown) << c.what;
+}
+
+TEST_F(Components, ToastOfAHugeTextShowsItsCutStartAtOnce) {
+  uitest::RunOnUi([&] {
+    TestWindow* main = NewMainWindow(u"ToastOwner");
+    main->ShowWindow(true, true);
+    nim_comp::Toast::ShowToast(std::u16string(100000, u'x'), 50, main->GetHWND());
+    auto toasts = nim_comp::WindowsManager::GetInstance()->GetWindowsByClassName(u"Toast");
+    ASSERT_EQ(toasts.size(), 1u);
+    auto* label = dynamic_cast<ui::Label*>(toasts[0]->FindControl(u"content"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(), std::u16string(500, u'x') + u"\u2026");
+    HWND hwnd = toasts[0]->GetHWND();
     ASSERT_TRUE(Pump([&] { return !IsWindow(hwnd); }));
     DestroyWindow(main->GetHWND());
   });
