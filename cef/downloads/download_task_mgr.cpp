@@ -9,8 +9,11 @@
 #include "cef/downloads/icon_cache.h"
 #include "cef/installed/install_ravuzuz.h"
 #include "foundation/path_utils.h"
+#include "foundation/unreadable_file.h"
 #include "platform/log/log.h"
+#include "platform/os/file_checks.h"
 #include "platform/os/fileapi.h"
+#include "platform/os/files.h"
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
 
@@ -204,10 +207,17 @@ bool CDownLoadTaskMgr::PostCountLocked() {
 }
 
 void CDownLoadTaskMgr::LoadTaskList() {
+  // No file, or an empty one (how an empty list is stored): nothing to restore.
+  if (!os::PathExists(list_file_) || (os::IsRegularFileThroughLinks(list_file_) && os::RegularFileSize(list_file_) == 0))
+    return;
   PvJsonEx::Document document;
-  if (!document.LoadFile(list_file_)) return;
+  const bool loaded = document.LoadFile(list_file_);
   PvJsonEx::Value* root = document.root();
-  if (!root || root->type() != PvJsonEx::TypeArray) return;
+  if (!loaded || !root || root->type() != PvJsonEx::TypeArray) {
+    // Kept for the user under a name of its own; the next save writes a new file.
+    SetAsideUnreadableFile(list_file_, "download list", loaded ? "its JSON is no list" : "it does not load as JSON");
+    return;
+  }
   std::u16string folder;
   GetDownloadFolder(folder);
   std::lock_guard<std::mutex> guard(lock_);

@@ -1,8 +1,11 @@
 #include "cef/installed/ignore_update_config.h"
 
+#include <unordered_set>
+
 #include "cef/installed/json_read.h"
 #include "foundation/PvJsonEx.h"
 #include "foundation/path_utils.h"
+#include "foundation/unreadable_file.h"
 #include "platform/log/log.h"
 #include "platform/os/file_checks.h"
 #include "platform/os/files.h"
@@ -41,21 +44,34 @@ void CIgnoreUpdateConfig::Load() {
     path = file_path_;
   }
   PvJsonEx::Document document;
-  bool read = !path.empty() && os::PathExists(path) && os::RegularFileSize(path) > 0 && document.LoadFile(path);
+  // No file, or an empty one (how an empty list is stored): an empty list.
+  const bool stored = !path.empty() && os::PathExists(path) &&
+                      !(os::IsRegularFileThroughLinks(path) && os::RegularFileSize(path) == 0);
+  PvJsonEx::Value* list = nullptr;
+  if (stored) {
+    const bool loaded = document.LoadFile(path);
+    list = loaded ? installed::MemberOf(document, u"softList") : nullptr;
+    if (!list || (list->type() != PvJsonEx::TypeArray && list->type() != PvJsonEx::TypeObject)) {
+      // Kept for the user under a name of its own; the next save writes a new file.
+      SetAsideUnreadableFile(path, "ignore list", loaded ? "it holds no \"softList\"" : "it does not load as JSON");
+      list = nullptr;
+    }
+  }
   bool store = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (read) {
-      installed::ForEachElement(installed::MemberOf(document, u"softList"), [&](PvJsonEx::Value& element) {
-        IgnoreEntry entry{installed::TextOf(element, u"softid"), installed::TextOf(element, u"version"),
-                          static_cast<int>(installed::IntegerOf(element, u"allver"))};
-        if (entry.version.empty() && entry.allver == 0) return;
-        // The first entry of a program stands: a choice made in this run
-        // before the load, else the file's first.
-        if (FindLocked(entry.softid)) return;
-        entries_.push_back(std::move(entry));
-      });
-    }
+    // Programs already listed: the choices of this run, then the file's.
+    std::unordered_set<std::u16string> listed;
+    for (const IgnoreEntry& entry : entries_) listed.insert(entry.softid);
+    installed::ForEachElement(list, [&](PvJsonEx::Value& element) {
+      IgnoreEntry entry{installed::TextOf(element, u"softid"), installed::TextOf(element, u"version"),
+                        static_cast<int>(installed::IntegerOf(element, u"allver"))};
+      if (entry.version.empty() && entry.allver == 0) return;
+      // The first entry of a program stands: a choice made in this run
+      // before the load, else the file's first.
+      if (!listed.insert(entry.softid).second) return;
+      entries_.push_back(std::move(entry));
+    });
     loaded_ = true;
     store = changed_before_load_;
   }

@@ -5,11 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "foundation/PvJsonEx.h"
 #include "platform/os/file_checks.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
+#include "platform/os/text.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -142,6 +148,68 @@ TEST_F(IgnoreListTest, AKilledRunKeepsTheChoicesMadeBeforeTheKill) {
   list_->Load();
   EXPECT_TRUE(list_->IsIgnored(u"1004", u"8.0.3"));
   EXPECT_TRUE(list_->IsIgnored(u"1005", u"12.0.0"));
+}
+
+// Every change is stored at once, so a file that cannot be read was lost at
+// the first choice the page made (or emptied at exit).
+TEST_F(IgnoreListTest, AFileThatCannotBeReadIsMovedAsideAndKept) {
+  const std::string entry = R"({"allver":1,"softid":"9","version":""})";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"truncated", "\xEF\xBB\xBF" R"({"softList":[)" + entry + R"(,{"allver":0,"so)"},
+      {"an array", "\xEF\xBB\xBF[" + entry + "]"},
+      {"a number", "\xEF\xBB\xBF" "7"},
+      {"no list", "\xEF\xBB\xBF" R"({"softList":"x"})"},
+  };
+  const std::string folder = program_ / "data/ravuzuz";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    Store(c.bytes);
+    list_->ResetForTesting();
+    list_->FilePath();
+    testsupport::StderrCapture capture;
+    list_->Load();
+    EXPECT_TRUE(list_->Entries().empty());
+    ASSERT_TRUE(list_->SetIgnore(u"1001", u"3.2.1", 0));
+    EXPECT_EQ(list_->Save(), 1);
+    const std::string log = capture.Stop();
+    std::vector<std::string> aside;
+    for (const auto& file : std::filesystem::directory_iterator(folder))
+      if (file.path().filename().string().rfind("userignorelist.dat.unreadable-", 0) == 0)
+        aside.push_back(file.path().filename().string());
+    ASSERT_EQ(aside.size(), 1u) << log;
+    std::ifstream in(folder + "/" + aside[0], std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), c.bytes);
+    EXPECT_NE(log.find("moved aside as " + os::Utf16ToUtf8(StoredPath()) + aside[0].substr(18)), std::string::npos)
+        << log;
+    EXPECT_EQ(Stored(), "\xEF\xBB\xBF" R"({"softList":[{"allver":0,"softid":"1001","version":"3.2.1"}]})");
+  }
+}
+
+// One entry per program was kept by searching the whole list for each
+// entry read: a list this long never finished loading.
+TEST_F(IgnoreListTest, NineHundredThousandEntriesAreLoadedAndSaved) {
+  constexpr int kEntries = 900000;
+  std::string bytes = "\xEF\xBB\xBF{\"softList\":[";
+  for (int i = 1; i <= kEntries; ++i) {
+    if (i > 1) bytes += ',';
+    bytes += "{\"allver\":0,\"softid\":\"" + std::to_string(i) + "\",\"version\":\"1.0\"}";
+  }
+  bytes += "]}";
+  Store(bytes);
+  list_->Load();
+  std::vector<IgnoreEntry> entries = list_->Entries();
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kEntries));
+  EXPECT_EQ(entries.back().softid, u"900000");
+  ASSERT_TRUE(os::WriteFileAtomically(StoredPath(), {}));
+  EXPECT_EQ(list_->Save(), 1);
+  EXPECT_EQ(Stored(), bytes);
 }
 
 }  // namespace
