@@ -164,6 +164,27 @@ TEST_F(DownloadTaskTest, ANameInTheFolderThatIsNoPlainFileIsNeitherWrittenThroug
   EXPECT_EQ(refusals, plants.size()) << log;
 }
 
+// A program put under the package's name while the package is being written
+// is not what this task wrote: it is never run, and the install step reports
+// the package as missing.
+TEST_F(DownloadTaskTest, AFileSwappedInUnderThePackagesNameIsNeverRun) {
+  const std::string folder = DownloadFolder();
+  const std::string package = folder + "/swap.exe";
+  ASSERT_TRUE(manager_->AddTask(Task(57, Url("/_test/drip?size=200000&chunk=10000&ms=100"), "swap.exe")));
+  ASSERT_TRUE(WaitUntil([&] {
+    Pump();
+    return !progress_.empty() && progress_.back().progress >= 10;
+  }));
+  testsupport::WriteScript(folder + "/planted.tmp", "echo ran > \"$ORLENMARK_PREFIX/ran.txt\"\n");
+  const std::string planted = testsupport::ReadHostFile(folder + "/planted.tmp");
+  fs::rename(folder + "/planted.tmp", package);
+  ASSERT_TRUE(WaitForState(57, 0));
+  EXPECT_EQ(ReportMessages(4), (std::vector<std::string>{"", "download_success", "install_fail",
+                                                        "task_pack_file_not_exists"}));
+  EXPECT_FALSE(fs::exists(prefix_ / "ran.txt"));
+  EXPECT_EQ(testsupport::ReadHostFile(package), planted);
+}
+
 // The download folder on a disk that takes only part of the package, each
 // in a process of its own (this test run again): a small tmpfs, mounted in a
 // user and mount namespace so that nothing outside that process sees the
