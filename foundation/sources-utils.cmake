@@ -1,8 +1,9 @@
 # Shared utilities: paths and folders, strings, registry reads, the Windows
-# version classification and the worker-thread record.
+# version classification, the worker-thread record and the data-file writer.
 list(APPEND FOUNDATION_SOURCES
   path_utils.cpp
   string_utils.cpp
   registry_utils.cpp
   windows_version.cpp
-  simple_thread.cpp)
+  simple_thread.cpp
+  coalesced_file_writer.cpp)

@@ -262,13 +262,17 @@ TEST_F(DownloadTaskTest, DeletingAFinishedEntryDeletesItsFileAndTheListFileFollo
   ASSERT_TRUE(manager_->AddTask(Task(41, Url("/pkg/f.zip"), "f.zip")));
   ASSERT_TRUE(WaitForState(41, 0));
   std::string list = prefix_ / "P/data/ravuzuz/downloadlist.dat";
-  EXPECT_EQ(testsupport::ReadHostFile(list), "\xEF\xBB\xBF[{\"fileName\":\"f.zip\",\"softId\":41,\"softName\":\"Program 41\"}]");
+  // The list file follows each change soon, off the thread that made it.
+  auto list_becomes = [&](const std::string& bytes) {
+    return WaitUntil([&] { return fs::exists(list) && testsupport::ReadHostFile(list) == bytes; });
+  };
+  EXPECT_TRUE(list_becomes("\xEF\xBB\xBF[{\"fileName\":\"f.zip\",\"softId\":41,\"softName\":\"Program 41\"}]"));
   testsupport::WriteHostFile(DownloadFolder() + "/other.zip", "keep");
 
   manager_->DeleteTask(41);
   EXPECT_FALSE(fs::exists(DownloadFolder() + "/f.zip"));
   EXPECT_TRUE(fs::exists(DownloadFolder() + "/other.zip"));
-  EXPECT_EQ(testsupport::ReadHostFile(list), "");
+  EXPECT_TRUE(list_becomes(""));
   EXPECT_TRUE(manager_->CopyFinishedList().empty());
 }
 
