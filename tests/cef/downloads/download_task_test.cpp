@@ -14,6 +14,7 @@
 #include "tests/cef/downloads/task_fixture.h"
 #include "platform/os/paths.h"
 #include "tests/support/child_process.h"
+#include "tests/support/connection_count.h"
 #include "tests/support/script_files.h"
 #include "tests/support/stderr_capture.h"
 
@@ -56,6 +57,16 @@ TEST_F(DownloadTaskTest, DownloadsThroughARedirectThatCarriesItsOwnLength) {
   EXPECT_EQ(finished[0].state, 0);
   EXPECT_TRUE(manager_->CopyRunningList().empty());
   EXPECT_EQ(counts_.back(), 0);
+}
+
+TEST_F(DownloadTaskTest, TheSizeProbeAndItsDownloadShareOneConnection) {
+  Serve("pkg/one.zip", PatternBytes(200000));
+  ASSERT_TRUE(testsupport::ResetConnectionCount(server_));
+  ASSERT_TRUE(manager_->AddTask(Task(22, Url("/pkg/one.zip"), "one.zip")));
+  ASSERT_TRUE(WaitForState(22, 0));
+  testsupport::ConnectionUse use = testsupport::ConnectionsOf(server_, "/pkg/one.zip");
+  EXPECT_EQ(use.requests, 2);  // HEAD, then GET
+  EXPECT_EQ(use.connections, 1);
 }
 
 TEST_F(DownloadTaskTest, AFileOfAtLeastTheProbedSizeIsUsedAgainButAShortOneIsNot) {
