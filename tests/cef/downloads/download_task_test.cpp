@@ -17,6 +17,7 @@
 #include "tests/cef/downloads/task_fixture.h"
 #include "platform/os/paths.h"
 #include "tests/support/child_process.h"
+#include "tests/support/connection_count.h"
 #include "tests/support/script_files.h"
 #include "tests/support/stderr_capture.h"
 
@@ -62,6 +63,16 @@ TEST_F(DownloadTaskTest, DownloadsThroughARedirectThatCarriesItsOwnLength) {
   EXPECT_EQ(finished[0].state, 0);
   EXPECT_TRUE(manager_->CopyRunningList().empty());
   EXPECT_EQ(counts_.back(), 0);
+}
+
+TEST_F(DownloadTaskTest, TheSizeProbeAndItsDownloadShareOneConnection) {
+  Serve("pkg/one.zip", PatternBytes(200000));
+  ASSERT_TRUE(testsupport::ResetConnectionCount(server_));
+  ASSERT_TRUE(manager_->AddTask(Task(22, Url("/pkg/one.zip"), "one.zip")));
+  ASSERT_TRUE(WaitForState(22, 0));
+  testsupport::ConnectionUse use = testsupport::ConnectionsOf(server_, "/pkg/one.zip");
+  EXPECT_EQ(use.requests, 2);  // HEAD, then GET
+  EXPECT_EQ(use.connections, 1);
 }
 
 TEST_F(DownloadTaskTest, AFileOfAtLeastTheProbedSizeIsUsedAgainButAShortOneIsNot) {
@@ -315,13 +326,17 @@ TEST_F(DownloadTaskTest, DeletingAFinishedEntryDeletesItsFileAndTheListFileFollo
   ASSERT_TRUE(manager_->AddTask(Task(41, Url("/pkg/f.zip"), "f.zip")));
   ASSERT_TRUE(WaitForState(41, 0));
   std::string list = prefix_ / "P/data/ravuzuz/downloadlist.dat";
-  EXPECT_EQ(testsupport::ReadHostFile(list), "\xEF\xBB\xBF[{\"fileName\":\"f.zip\",\"softId\":41,\"softName\":\"Program 41\"}]");
+  // The list file follows each change soon, off the thread that made it.
+  auto list_becomes = [&](const std::string& bytes) {
+    return WaitUntil([&] { return fs::exists(list) && testsupport::ReadHostFile(list) == bytes; });
+  };
+  EXPECT_TRUE(list_becomes("\xEF\xBB\xBF[{\"fileName\":\"f.zip\",\"softId\":41,\"softName\":\"Program 41\"}]"));
   testsupport::WriteHostFile(DownloadFolder() + "/other.zip", "keep");
 
   manager_->DeleteTask(41);
   EXPECT_FALSE(fs::exists(DownloadFolder() + "/f.zip"));
   EXPECT_TRUE(fs::exists(DownloadFolder() + "/other.zip"));
-  EXPECT_EQ(testsupport::ReadHostFile(list), "");
+  EXPECT_TRUE(list_becomes(""));
   EXPECT_TRUE(manager_->CopyFinishedList().empty());
 }
 
