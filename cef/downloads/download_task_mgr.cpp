@@ -22,7 +22,15 @@ CDownLoadTaskMgr& CDownLoadTaskMgr::GetInstance() {
   return *instance;
 }
 
-CDownLoadTaskMgr::CDownLoadTaskMgr(std::u16string list_file) : list_file_(std::move(list_file)) {}
+namespace {
+
+// Finished downloads come in bursts; one write per spacing is plenty.
+constexpr std::chrono::milliseconds kListWriteSpacing{200};
+
+}  // namespace
+
+CDownLoadTaskMgr::CDownLoadTaskMgr(std::u16string list_file)
+    : list_file_(std::move(list_file)), list_writer_("download list", [this] { WriteListFile(); }, kListWriteSpacing) {}
 
 CDownLoadTaskMgr::~CDownLoadTaskMgr() {
   std::lock_guard<std::mutex> guard(threads_lock_);
@@ -152,7 +160,7 @@ bool CDownLoadTaskMgr::UpdateState(const std::u16string& progress_json, std::uin
     if (state == kTaskIdle || state == kTaskInstalled || state == kTaskFailed) PostCountLocked();
   }
   if (state == kTaskInstalled) CInstallRavuZuz::GetInstance()->RequestScan();
-  if (finished_changed) SaveTaskList();
+  if (finished_changed) list_writer_.Changed();
   return true;
 }
 
@@ -179,7 +187,7 @@ bool CDownLoadTaskMgr::DeleteTask(int softid) {
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](auto& t) { return t->softid() == softid; }),
                    pending_.end());
   }
-  if (finished_changed) SaveTaskList();
+  if (finished_changed) list_writer_.Changed();
   return true;
 }
 
@@ -239,7 +247,11 @@ void CDownLoadTaskMgr::LoadTaskList() {
 }
 
 bool CDownLoadTaskMgr::SaveTaskList() {
-  std::lock_guard<std::mutex> saving(save_lock_);
+  list_writer_.Flush();
+  return last_write_ok_.load();
+}
+
+void CDownLoadTaskMgr::WriteListFile() {
   PvJsonEx::Document document;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -254,7 +266,7 @@ bool CDownLoadTaskMgr::SaveTaskList() {
   // An empty list writes a document without a root: an empty file.
   bool saved = document.SaveFile(list_file_);
   if (!saved && document.root()) logkit::Error("download list: cannot write {}", os::Utf16ToUtf8(list_file_));
-  return saved;
+  last_write_ok_.store(saved || !document.root());
 }
 
 std::vector<SoftItemRecord> CDownLoadTaskMgr::CopyRunningList() {

@@ -17,7 +17,11 @@ namespace {
 // compare them with this one rule.
 bool SameSoftId(const std::u16string& a, const std::u16string& b) { return a == b; }
 
+constexpr std::chrono::milliseconds kWriteSpacing{200};
+
 }  // namespace
+
+CIgnoreUpdateConfig::CIgnoreUpdateConfig() : writer_("ignore list", [this] { StoreIfLoaded(); }, kWriteSpacing) {}
 
 CIgnoreUpdateConfig* CIgnoreUpdateConfig::GetInstance() {
   static CIgnoreUpdateConfig* instance = new CIgnoreUpdateConfig();
@@ -75,11 +79,11 @@ void CIgnoreUpdateConfig::Load() {
     loaded_ = true;
     store = changed_before_load_;
   }
-  if (store) StoreIfLoaded();
+  if (store) writer_.Changed();
 }
 
 int CIgnoreUpdateConfig::Save() {
-  StoreIfLoaded();
+  writer_.Flush();
   std::lock_guard<std::mutex> hold(lock_);
   entries_.clear();
   loaded_ = false;  // the emptied list must not overwrite the stored one
@@ -100,7 +104,6 @@ std::u16string CIgnoreUpdateConfig::SerializeLocked() const {
 }
 
 void CIgnoreUpdateConfig::StoreIfLoaded() {
-  std::lock_guard<std::mutex> writing(file_lock_);
   std::u16string json, path;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -121,7 +124,7 @@ void CIgnoreUpdateConfig::StoreIfLoaded() {
 bool CIgnoreUpdateConfig::SetIgnore(const std::u16string& softid, const std::u16string& version, int allver) {
   if (softid.empty() || (version.empty() && allver == 0)) return false;
   Append(softid, version, allver);
-  StoreIfLoaded();
+  writer_.Changed();
   return true;
 }
 
@@ -145,7 +148,7 @@ void CIgnoreUpdateConfig::RemoveIgnore(const std::u16string& softid) {
     entries_.erase(entries_.begin() + (entry - entries_.data()));
     if (!loaded_) changed_before_load_ = true;
   }
-  StoreIfLoaded();
+  writer_.Changed();
 }
 
 void CIgnoreUpdateConfig::ToJson(std::u16string& json) {
@@ -168,6 +171,7 @@ std::vector<IgnoreEntry> CIgnoreUpdateConfig::Entries() {
 }
 
 void CIgnoreUpdateConfig::ResetForTesting() {
+  writer_.Stop();
   std::lock_guard<std::mutex> hold(lock_);
   entries_.clear();
   file_path_.clear();

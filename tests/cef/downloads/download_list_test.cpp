@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <thread>
 
+#include "cef/downloads/download_messages.h"
 #include "cef/downloads/download_task_mgr.h"
 #include "foundation/settingsFile.h"
 #include "platform/os/text.h"
@@ -151,6 +155,56 @@ TEST(DownloadList, NineHundredThousandEntriesAreRestoredAndSaved) {
     ASSERT_TRUE(manager.SaveTaskList());
   }
   EXPECT_EQ(ReadHost(list), bytes);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The list file of the programs 1 to n, as the manager writes it.
+std::string ListOf(int n) {
+  std::string text = "\xEF\xBB\xBF[";
+  for (int softid = 1; softid <= n; ++softid) {
+    std::string id = std::to_string(softid);
+    text += std::string(softid > 1 ? "," : "") + "{\"fileName\":\"p" + id + ".exe\",\"softId\":" + id +
+            ",\"softName\":\"P" + id + "\"}";
+  }
+  return text + "]";
+}
+
+// Finished downloads reported in a burst (the UI thread's progress handler):
+// each report answers without a write of its own (a write per report took
+// minutes for the burst), the list file ends with the whole list in order,
+// and the exit's save writes the newest list at once.
+TEST(DownloadList, ABurstOfFinishedDownloadsCostsNoWriteEachAndTheFileEndsWhole) {
+  testsupport::TempPrefix prefix;
+  std::string list = prefix / "P/data/ravuzuz/downloadlist.dat";
+  SettingsFile::SetPath(u"C:\\P\\data\\settingdata.ini");
+  constexpr int kPrograms = 3000;
+  auto owned = std::make_unique<CDownLoadTaskMgr>(kListFile);
+  CDownLoadTaskMgr& manager = *owned;
+  auto reported = std::make_shared<std::atomic<int>>(0);
+  std::thread ui([&manager, reported] {
+    for (int softid = 1; softid <= kPrograms; ++softid) {
+      std::string id = std::to_string(softid);
+      manager.ListTask(os::Utf8ToUtf16("{\"softid\":" + id + ",\"filename\":\"p" + id + ".exe\",\"softname\":\"P" + id +
+                                       "\",\"downurl\":\"https://x/p\"}"));
+      manager.UpdateState(BuildProgressJson(softid, 2, 0, u"", u""));
+      reported->fetch_add(1);
+    }
+  });
+  if (!testsupport::WaitUntil([&] { return reported->load() == kPrograms; })) {
+    // Left to finish on its own: the manager stays for it.
+    ui.detach();
+    static_cast<void>(owned.release());
+    FAIL() << reported->load() << " of " << kPrograms << " reports answered";
+  }
+  ui.join();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ReadAll(list) == ListOf(kPrograms); }));
+  manager.DeleteTask(kPrograms);
+  EXPECT_TRUE(manager.SaveTaskList());
+  EXPECT_EQ(ReadAll(list), ListOf(kPrograms - 1));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <atomic>
+#include <string>
+#include <thread>
 
 #include "foundation/PvJsonEx.h"
 #include "platform/os/file_checks.h"
@@ -17,6 +20,7 @@
 #include "platform/os/text.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -43,6 +47,10 @@ class IgnoreListTest : public ::testing::Test {
   void Store(const std::string& json) {
     ASSERT_TRUE(os::CreateFolderTree(os::WindowsPath(program_.path()) + u"\\data\\ravuzuz"));
     ASSERT_TRUE(os::WriteFileAtomically(StoredPath(), json));
+  }
+  // The writer thread stores the list soon after a change.
+  bool StoredBecomes(const std::string& bytes) const {
+    return testsupport::WaitUntil([&] { return os::PathExists(StoredPath()) && Stored() == bytes; });
   }
   std::u16string Json() {
     std::u16string json;
@@ -94,8 +102,9 @@ TEST_F(IgnoreListTest, LoadKeepsOneEntryPerProgramAndDropsEmptyOnes) {
   EXPECT_EQ(entries[1].softid, u"3");
   EXPECT_EQ(entries[1].version, u"3.0");
   EXPECT_EQ(entries[2].softid, u"");  // a number is no softid text
-  // The load stored the merged list at once.
-  EXPECT_NE(Stored().find(R"({"allver":0,"softid":"2","version":"5.0"})"), std::string::npos);
+  // The load stores the merged list.
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return Stored().find(R"({"allver":0,"softid":"2","version":"5.0"})") != std::string::npos; }));
   list_->RemoveIgnore(u"3");
   EXPECT_FALSE(list_->IsIgnored(u"3", u"3.0"));
 }
@@ -113,10 +122,9 @@ TEST_F(IgnoreListTest, NothingIsWrittenBeforeTheStoredListIsLoaded) {
 TEST_F(IgnoreListTest, EveryChangeIsStoredAndAnEmptyListIsAnEmptyFile) {
   list_->Load();
   ASSERT_TRUE(list_->SetIgnore(u"1001", u"3.2.1", 0));
-  EXPECT_EQ(Stored(), "\xEF\xBB\xBF" R"({"softList":[{"allver":0,"softid":"1001","version":"3.2.1"}]})");
+  EXPECT_TRUE(StoredBecomes("\xEF\xBB\xBF" R"({"softList":[{"allver":0,"softid":"1001","version":"3.2.1"}]})"));
   list_->RemoveIgnore(u"1001");
-  EXPECT_TRUE(os::PathExists(StoredPath()));
-  EXPECT_EQ(Stored(), "");
+  EXPECT_TRUE(StoredBecomes(""));
   // The next start reads the empty file as an empty list.
   list_->ResetForTesting();
   list_->FilePath();
@@ -135,8 +143,11 @@ TEST_F(IgnoreListTest, AKilledRunKeepsTheChoicesMadeBeforeTheKill) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // No exit runs: what the writer stored before the kill is what stays.
     list_->SetIgnore(u"1004", u"8.0.3", 0);
     list_->SetIgnore(u"1005", u"", 1);
+    StoredBecomes("\xEF\xBB\xBF" R"({"softList":[{"allver":0,"softid":"1004","version":"8.0.3"},)"
+                  R"({"allver":1,"softid":"1005","version":""}]})");
     kill(getpid(), SIGKILL);
     _exit(0);
   }
@@ -210,6 +221,45 @@ TEST_F(IgnoreListTest, NineHundredThousandEntriesAreLoadedAndSaved) {
   ASSERT_TRUE(os::WriteFileAtomically(StoredPath(), {}));
   EXPECT_EQ(list_->Save(), 1);
   EXPECT_EQ(Stored(), bytes);
+}
+
+TEST_F(IgnoreListTest, ChangesInALoopAnswerFromMemoryAndTheFileEndsWithTheLast) {
+  list_->Load();
+  // A page calling "SetIgnoreSoft" in a loop: each call answers at once (a
+  // write per call took ~40 ms, minutes for the loop), the list answers
+  // meanwhile, and the file ends with the last state.
+  constexpr int kCalls = 10000;
+  std::atomic<int> made{0};
+  std::thread page([&] {
+    for (int i = 0; i < kCalls; ++i) {
+      list_->SetIgnore(u"7" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)), os::Utf8ToUtf16(std::to_string(i)),
+                       0);
+      made.fetch_add(1);
+    }
+  });
+  std::u16string seen;
+  EXPECT_TRUE(testsupport::WaitUntil([&] {
+    list_->ToJson(seen);
+    return made.load() == kCalls;
+  }));
+  if (made.load() != kCalls) page.detach(); else page.join();
+  std::string last = "\xEF\xBB\xBF{\"softList\":[";
+  for (int d = 0; d < 10; ++d)
+    last += std::string(d ? "," : "") + "{\"allver\":0,\"softid\":\"7" + std::to_string(d) + "\",\"version\":\"" +
+            std::to_string(kCalls - 10 + d) + "\"}";
+  last += "]}";
+  EXPECT_TRUE(StoredBecomes(last));
+  EXPECT_EQ(list_->Save(), 1);
+  EXPECT_EQ(Stored(), last);
+}
+
+TEST_F(IgnoreListTest, TheExitWritesTheLastChangeAtOnce) {
+  list_->Load();
+  ASSERT_TRUE(list_->SetIgnore(u"1", u"1.0", 0));
+  ASSERT_TRUE(list_->SetIgnore(u"1", u"2.0", 0));
+  // No wait for the writer: the exit's save writes the newest list itself.
+  EXPECT_EQ(list_->Save(), 1);
+  EXPECT_EQ(Stored(), "\xEF\xBB\xBF" R"({"softList":[{"allver":0,"softid":"1","version":"2.0"}]})");
 }
 
 }  // namespace
