@@ -18,6 +18,8 @@ long Tighter(long bound, long requested) { return requested > 0 ? std::min(bound
 
 }  // namespace
 
+long PictureTransferSeconds() { return PositiveSetting("picture_timeout_s", kPictureTimeoutSecondsDefault); }
+
 TransferGuard::TransferGuard(TransferKind kind, std::string url, bool plain_http_allowed)
     : url_(std::move(url)),
       plain_http_allowed_(plain_http_allowed),
@@ -32,7 +34,7 @@ TransferGuard::TransferGuard(TransferKind kind, std::string url, bool plain_http
     case TransferKind::kPicture:
       max_bytes_ = os::SettingNumber("picture_max_bytes", kPictureMaxBytesDefault);
       if (max_bytes_ <= 0) max_bytes_ = kPictureMaxBytesDefault;
-      total_seconds_ = PositiveSetting("picture_timeout_s", kPictureTimeoutSecondsDefault);
+      total_seconds_ = PictureTransferSeconds();
       break;
     case TransferKind::kPackage:
       max_bytes_ = 0;

@@ -37,6 +37,10 @@ inline constexpr long kStallSeconds = 10;
 inline constexpr long long kTrickleBytesPerSecondDefault = 1024;
 inline constexpr long kTrickleSecondsDefault = 30;
 
+// How long one picture's transfer may take in all (setting
+// "picture_timeout_s"): after this a picture that has not come will not.
+long PictureTransferSeconds();
+
 // One transfer's bounds and what it has moved so far. The handle's write
 // callback asks Admit, its progress callback KeepsPace; a false answer stops
 // the transfer, and Outcome turns the stop into the transfer's result.

@@ -63,10 +63,6 @@ void SearchListForm::Popup() { discovery::Popup(*this, anchor_, flags_, false); 
 
 LRESULT SearchListForm::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
-    case WM_SHOWWINDOW:
-      // Only a show: a hide must not bring the window back.
-      if (wParam && GetForegroundWindow() == owner_window_) ShowWindow(true, true);
-      break;
     case UM_SEARCH_REPLY:
       OnSearchReply(reinterpret_cast<SearchReply*>(wParam));
       return 1;
@@ -128,6 +124,8 @@ bool SearchListForm::OnListSelect(ui::EventArgs* args) {
   int softid = row->Softid();
   SendMessageW(owner_window_, UM_SET_SEARCH_TEXT, reinterpret_cast<WPARAM>(&name), 0);
   PostMessageW(owner_window_, UM_OPEN_SOFT_PAGE, static_cast<WPARAM>(softid), 0);
+  // The choice is made: the program's page comes up under a closed list.
+  ShowWindow(false, false);
   return true;
 }
 

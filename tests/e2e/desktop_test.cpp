@@ -1,91 +1,276 @@
-// The running program on a desktop, with a window manager on its display and
-// without one: a second start restores and raises the main window, and the
-// modal window open over it stays in front with the keyboard focus.
-
+// The program's windows, pop-ups and focus as a desktop user meets them, with
+// the pointer and keyboard on its display (xdotool) and what the screen shows:
+// the search pop-ups closing on a press into the page, the search box taking
+// the keyboard back, the tray after a second start, the tab click that
+// reloads its page, the uninstall box's prompt, and the exit's count of
+// running downloads. Each suite runs on a bare display and under a window
+// manager.
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/os/window_calls.h"
 #include "tests/e2e/clicks_pointer.h"
-#include "tests/e2e/program_run.h"
-#include "tests/support/catalogue_server.h"
-#include "tests/support/own_window_manager.h"
+#include "tests/e2e/desktop_tray.h"
+#include "tests/e2e/user_road.h"
+#include "tests/support/own_desktop.h"
 
+namespace road {
 namespace {
 
-using e2e::ClickAtScreen;
-using e2e::ClickMainWindow;
-using testsupport::WaitUntil;
+using e2e::FindXWindow;
+using e2e::WaitForXWindow;
 
-class DesktopRun : public ::testing::TestWithParam<bool> {
+constexpr Point kPageBlank{1000, 120};           // the home page's top, off its cards and links
+constexpr Point kSearchBoxBottomStrip{170, 36};  // the lower edge of the search box (270 x 6 from here)
+constexpr Point kUninstallPrompt{180, 18};       // the uninstall box's prompt (120 x 16 from here)
+constexpr Point kUninstallListBlank{600, 650};   // the uninstall pane below its rows
+constexpr Point kRecommendTab{75, 85};
+constexpr Rgb kListBorder{0xdd, 0xe2, 0xe8};
+constexpr Rgb kPromptGrey{0x99, 0x99, 0x99};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The whole screen, kept for a look: bare- or wm- before the name.
+void Shot(const std::string& name) {
+  std::string prefix = testsupport::WantedWindowManager().empty() ? "bare-" : "wm-";
+  std::filesystem::create_directories("/tmp/windows-shots");
+  MainWindowOnScreen::Screenshot("/tmp/windows-shots/" + prefix + name + ".png");
+}
+
+bool Shown(const std::string& window_class) { return FindXWindow(window_class).has_value(); }
+bool WaitHidden(const std::string& window_class) {
+  return WaitUntil([&] { return !Shown(window_class); }, kPatience);
+}
+
+class Desktop : public UserRoad {
  protected:
+  Desktop() = default;
+  explicit Desktop(std::vector<std::string> server_options) : UserRoad(std::move(server_options)) {}
+
   void SetUp() override {
-    ASSERT_TRUE(server_.running());
-    // The world has made the test's display; the manager goes onto it.
-    if (GetParam()) {
-      manager_ = std::make_unique<testsupport::OwnWindowManager>();
-      ASSERT_TRUE(manager_->running()) << "openbox did not start";
-    }
+    ASSERT_TRUE(testsupport::UseOwnDesktop()) << "no desktop " << testsupport::WantedWindowManager();
+    UserRoad::SetUp();
   }
-  void TearDown() override { manager_.reset(); }
 
-  std::vector<std::string> Environment() const {
-    return {"ORLENMARK_ENGINE_TRUSTED_CERTIFICATE=" + server_.data_dir() + "/server.pem",
-            "ORLENMARK_ENGINE_TRUSTED_HOSTS=127.0.0.1", "ORLENMARK_CATALOGUE_ORIGINS=" + server_.base_url()};
+  void AddToIni(const std::string& lines) const {
+    std::string path = world_.program() + "/Orlenmark.ini";
+    std::string ini = e2e::ReadAll(path);
+    size_t soft = ini.find("[soft]");
+    ASSERT_NE(soft, std::string::npos);
+    ini.insert(ini.find('\n', soft) + 1, lines);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << ini;
   }
-  std::string Tag() const { return GetParam() ? "wm" : "no-wm"; }
-
-  e2e::World world_;
-  testsupport::CatalogueServer server_{{"--ini", world_.program() + "/Orlenmark.ini"}};
-  std::unique_ptr<testsupport::OwnWindowManager> manager_;
+  void Close() { PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 0x0010 /* WM_CLOSE */, 0, 0); }
 };
 
-// The X window that has the keyboard focus.
-std::string FocusedXWindow() {
-  std::string id = e2e::CommandOutput("xdotool getwindowfocus 2>/dev/null");
-  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-  return id;
+TEST_F(Desktop, TheSearchPopUpsCloseOnAPressIntoThePageAndTheBoxTakesTheKeyboardBack) {
+  StartAndSeeHome();
+  const std::string box_edge = screen_.Pixels(kSearchBoxBottomStrip.x, kSearchBoxBottomStrip.y, 270, 6);
+
+  // The hot-word pop-up under the empty box; its shadow leaves the box alone.
+  screen_.Click(kSearchBox.x, kSearchBox.y);
+  ASSERT_TRUE(WaitForXWindow("Hotword")) << "no hot-word pop-up";
+  EXPECT_TRUE(
+      WaitUntil([&] { return screen_.Pixels(kSearchBoxBottomStrip.x, kSearchBoxBottomStrip.y, 270, 6) == box_edge; },
+                std::chrono::seconds(5)))
+      << "the pop-up's shadow lies over the search box";
+  Shot("hotword-open");
+  screen_.Click(kPageBlank.x, kPageBlank.y);
+  EXPECT_TRUE(WaitHidden("Hotword")) << "a press into the page left the hot-word pop-up open";
+  Shot("hotword-closed-by-page");
+
+  // The drop-down for typed text; its border stays drawn around its rows.
+  screen_.Click(kSearchBox.x, kSearchBox.y);
+  MainWindowOnScreen::Type("pdf");
+  std::optional<e2e::Placement> list = WaitForXWindow("SearchList");
+  ASSERT_TRUE(list) << "no search drop-down";
+  ASSERT_TRUE(WaitUntil([&] { return (list = FindXWindow("SearchList")) && list->height > 60; }, kPatience));
+  // The left border beside the first row, and the bottom border below the last.
+  EXPECT_TRUE(WaitUntil([&] { return e2e::CountColourOnScreen(list->x, list->y + 40, 1, 50, kListBorder, 6) == 50; },
+                        std::chrono::seconds(10)))
+      << "the rows cover the drop-down's border";
+  Shot("search-list-open");
+  screen_.Click(kPageBlank.x, kPageBlank.y);
+  EXPECT_TRUE(WaitHidden("SearchList")) << "a press into the page left the drop-down open";
+
+  // The page has the keyboard now; a press in the box takes it back.
+  screen_.Click(kSearchBox.x + 60, kSearchBox.y);
+  MainWindowOnScreen::Key("BackSpace");
+  ASSERT_TRUE(WaitForXWindow("SearchList")) << "after a press into the page the search box takes no keys";
+  ASSERT_TRUE(WaitUntil([&] { return (list = FindXWindow("SearchList")) && list->height > 60; }, kPatience));
+  // A press in the drop-down, then one in the box: typing reaches the box.
+  e2e::ClickAtScreen(list->x + 200, list->y + 17);  // the drop-down's header
+  const std::string box_before = screen_.Pixels(kSearchBox.x - 60, kSearchBox.y - 10, 200, 20);
+  screen_.Click(kSearchBox.x + 60, kSearchBox.y);
+  MainWindowOnScreen::Type("f");
+  EXPECT_TRUE(WaitUntil([&] { return screen_.Pixels(kSearchBox.x - 60, kSearchBox.y - 10, 200, 20) != box_before; },
+                        std::chrono::seconds(10)))
+      << "after a press in the drop-down the search box takes no keys";
+  Shot("search-box-typed-after-list");
+
+  // A chosen row opens its page under a closed drop-down.
+  ASSERT_TRUE(WaitUntil([&] { return (list = FindXWindow("SearchList")) && list->height > 60; }, kPatience));
+  e2e::ClickAtScreen(list->x + 80, list->y + 35 + 30);
+  EXPECT_TRUE(WaitHidden("SearchList")) << "the drop-down stays after a row was chosen";
+  EXPECT_TRUE(run_->WaitForLog("/quellora/100")) << run_->Log();
+  Shot("search-row-chosen");
+  Close();
+  EXPECT_EQ(run_->Wait(), 0);
 }
 
-TEST_P(DesktopRun, ASecondStartRaisesTheMainWindowWithItsModalWindowInFrontAndFocused) {
-  e2e::ProgramRun run(world_, {}, std::nullopt, Environment());
-  ASSERT_TRUE(run.WaitUntilRunning()) << run.Errors();
-  ASSERT_TRUE(e2e::WaitForXWindow("Orlenmark", 1000));
-  // 设置 from the main menu: the settings window, modal over the main window.
-  ASSERT_TRUE(ClickMainWindow(e2e::kMenuButton));
-  auto menu = e2e::WaitForXWindow("MenuWnd");
-  ASSERT_TRUE(menu);
-  ASSERT_TRUE(ClickAtScreen(menu->x + menu->width / 2, menu->y + 6 + 6 + 18));
-  auto settings = e2e::WaitForXWindow("Setting");
-  ASSERT_TRUE(settings) << run.Log();
-  // What the user sees of the settings window, once it stays the same.
-  std::string shown;
-  ASSERT_TRUE(WaitUntil([&] {
-    std::string now = e2e::PixelsOnScreen(settings->x + 10, settings->y + 10, settings->width - 20, 200);
-    bool same = now == shown && !now.empty();
-    shown = now;
-    return same;
-  }));
+TEST_F(Desktop, TheUninstallBoxKeepsItsPromptAfterPressesOutsideTheSearchBox) {
+  StartAndSeeHome();
+  screen_.Click(kUninstallTab.x, kUninstallTab.y);
+  ASSERT_TRUE(WaitUntil([&] { return RescanButtonShown(); }, kPatience)) << "the uninstall pane did not open";
+  auto prompt_shown = [&] {
+    return screen_.CountColour(kUninstallPrompt.x, kUninstallPrompt.y, 120, 16, kPromptGrey, 40) > 30;
+  };
+  ASSERT_TRUE(WaitUntil(prompt_shown, kPatience)) << "no prompt in the uninstall box";
+  screen_.Click(kUninstallListBlank.x, kUninstallListBlank.y);
+  screen_.Click(kUninstallListBlank.x + 100, kUninstallListBlank.y);
+  EXPECT_TRUE(WaitUntil(prompt_shown, std::chrono::seconds(5))) << "the prompt went with the outside presses";
+  Shot("uninstall-prompt-after-presses");
+  Close();
+  EXPECT_EQ(run_->Wait(), 0);
+}
 
+TEST_F(Desktop, ClickingTheTabWhosePageIsShownReloadsItOnce) {
+  StartAndSeeHome();
+  ASSERT_TRUE(WaitUntil([&] { return Count(run_->Log(), "main window: load end") >= 1; }, kPatience)) << run_->Log();
+  size_t ends = Count(run_->Log(), "main window: load end");
+  size_t starts = Count(run_->Log(), "main window: load start");
+  screen_.Click(kRecommendTab.x, kRecommendTab.y);
+  ASSERT_TRUE(WaitUntil([&] { return Count(run_->Log(), "main window: load end") > ends; }, kPatience))
+      << "the shown tab's page was not loaded again\n"
+      << run_->Log();
+  EXPECT_EQ(Count(run_->Log(), "main window: load start"), starts + 1) << run_->Log();
+  Shot("tab-reloaded");
+  Close();
+  EXPECT_EQ(run_->Wait(), 0);
+}
+
+TEST_F(Desktop, HidingToTheTrayWorksAfterASecondStartAndAfterTheTrayIcon) {
+  e2e::DesktopTray tray;
+  ASSERT_TRUE(tray.running());
+  AddToIni("ShowExitMsg=No\r\nCloseWnd=No\r\n");
+  StartAndSeeHome();
+  auto hide_to_tray = [&](size_t times) {
+    screen_.Click(kCloseButton.x, kCloseButton.y);
+    EXPECT_TRUE(WaitUntil([&] { return Count(run_->Log(), "main window: hidden to the tray") == times; }, kPatience))
+        << run_->Log();
+    EXPECT_TRUE(WaitUntil([&] { return !screen_.Find(); }, kPatience)) << "the window is still on the screen";
+  };
+  hide_to_tray(1);
+  Shot("tray-hidden");
+  // A second start brings the window back; the tray icon goes.
   e2e::ProgramRun second(world_, {}, std::nullopt, Environment());
   EXPECT_EQ(second.Wait(), 0) << second.Errors();
-  // The settings window stays in front and has the focus.
-  EXPECT_TRUE(WaitUntil([&] { return FocusedXWindow() == settings->id; }, std::chrono::seconds(15)))
-      << "focus on " << FocusedXWindow() << ", settings " << settings->id;
-  EXPECT_TRUE(WaitUntil([&] {
-    return e2e::PixelsOnScreen(settings->x + 10, settings->y + 10, settings->width - 20, 200) == shown;
-  }, std::chrono::seconds(15)));
-  std::system("mkdir -p " OM_BINARY_DIR "/tests/e2e/screenshots");
-  e2e::MainWindowOnScreen::Screenshot(OM_BINARY_DIR "/tests/e2e/screenshots/second-start-settings-in-front-" + Tag() +
-                                      ".png");
-  // WM_CLOSE to both.
-  PostMessageW(FindWindowW(u"Setting", nullptr), 0x0010, 0, 0);
-  PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 0x0010, 0, 0);
-  EXPECT_EQ(run.Wait(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return screen_.Find(); }, kPatience)) << "the second start did not bring the window back";
+  EXPECT_TRUE(run_->WaitForLog("main window: tray icon removed")) << run_->Log();
+  Shot("tray-second-start");
+  hide_to_tray(2);
+  // The tray icon's press brings it back too, and it hides again.
+  PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 2026 /* tray notice */, 108, 0x0201 /* left press */);
+  ASSERT_TRUE(WaitUntil([&] { return screen_.Find(); }, kPatience)) << "the tray icon did not bring the window back";
+  hide_to_tray(3);
+  EXPECT_EQ(run_->Log().find("no tray; minimised instead"), std::string::npos) << run_->Log();
+  PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 2026, 108, 0x0201);
+  ASSERT_TRUE(WaitUntil([&] { return screen_.Find(); }, kPatience));
+  Close();
+  EXPECT_EQ(run_->Wait(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, DesktopRun, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "WithWindowManager" : "WithoutWindowManager";
-                         });
+// A catalogue whose 云端笔记 installer is gone: its download fails.
+class DesktopWithAFailingDownload : public Desktop {
+ protected:
+  DesktopWithAFailingDownload() : Desktop({"--demo", DemoWithoutCloudNotes()}) {}
+
+  static std::string DemoWithoutCloudNotes() {
+    static testsupport::TempDir dir;
+    std::string demo = dir.path() + "/demo";
+    if (!std::filesystem::exists(demo)) {
+      std::filesystem::copy(OM_SOURCE_DIR "/demo", demo, std::filesystem::copy_options::recursive);
+      std::filesystem::remove(demo + "/installers/CloudNotes_setup.exe");
+    }
+    return demo;
+  }
+};
+
+TEST_F(DesktopWithAFailingDownload, AFailedDownloadIsNoRunningDownloadAtTheExit) {
+  AddToIni("ShowExitMsg=No\r\nCloseWnd=Yes\r\n");
+  StartAndSeeHome();
+  const Point card = CardButton(0, 3);  // 云端笔记
+  screen_.Click(card.x, card.y);
+  ASSERT_TRUE(run_->WaitForLog("没找到下载包：softid:1004")) << run_->Log();
+  Shot("download-failed");
+  screen_.Click(kCloseButton.x, kCloseButton.y);
+  ASSERT_EQ(run_->Wait(), 0) << run_->Log();
+  // No warning was asked, nothing was deleted as running.
+  EXPECT_EQ(e2e::ReadAll(world_.file("dialogs")).find("messagebox"), std::string::npos)
+      << e2e::ReadAll(world_.file("dialogs"));
+  EXPECT_EQ(run_->Log().find("删除下载任务"), std::string::npos) << run_->Log();
+  EXPECT_EQ(run_->Log().find("running download(s) deleted"), std::string::npos) << run_->Log();
+}
+
+// Downloads that take minutes: the title bar shows the ring meanwhile.
+class DesktopWithASlowDownload : public Desktop {
+ protected:
+  DesktopWithASlowDownload() : Desktop({"--installer-seconds", "240"}) {}
+};
+
+TEST_F(DesktopWithASlowDownload, TheDownloadManagerHangsFromTheRingAfterTheWindowGrew) {
+  StartAndSeeHome();
+  constexpr Point kDownloadArea{956, 26};
+  const std::string idle = screen_.Pixels(kDownloadArea.x - 18, kDownloadArea.y - 18, 36, 36);
+  screen_.Click(CardButton(0, 3).x, CardButton(0, 3).y);
+  ASSERT_TRUE(run_->WaitForLog("下载开始：softid:1004")) << run_->Log();
+  ASSERT_TRUE(
+      WaitUntil([&] { return screen_.Pixels(kDownloadArea.x - 18, kDownloadArea.y - 18, 36, 36) != idle; }, kPatience))
+      << "no ring in the title bar";
+  std::optional<e2e::Placement> main = FindXWindow("Orlenmark", 1000);
+  ASSERT_TRUE(main);
+  const int border = (main->width - MainWindowOnScreen::kWidth) / 2;
+  auto open_manager_at = [&](int content_x) -> std::optional<e2e::Placement> {
+    std::optional<e2e::Placement> now = FindXWindow("Orlenmark", 1000);
+    if (!now) return std::nullopt;
+    e2e::ClickAtScreen(now->x + border + content_x, now->y + border + kDownloadArea.y);
+    return WaitForXWindow("Download");
+  };
+  auto close_manager = [] {
+    PostMessageW(FindWindowW(u"Download", nullptr), 0x0010 /* WM_CLOSE */, 0, 0);
+    return WaitHidden("Download");
+  };
+  std::optional<e2e::Placement> before = open_manager_at(kDownloadArea.x);
+  ASSERT_TRUE(before) << "no download manager";
+  ASSERT_TRUE(close_manager());
+  // The window grows by 200 to the right: the title bar's buttons move with
+  // its right edge.
+  const int width = main->width + 200;
+  std::system(
+      ("xdotool windowsize --sync " + main->id + " " + std::to_string(width) + " " + std::to_string(main->height))
+          .c_str());
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::optional<e2e::Placement> now = FindXWindow("Orlenmark", 1000);
+        return now && now->width == width;
+      },
+      kPatience))
+      << "the window did not grow";
+  std::optional<e2e::Placement> after = open_manager_at(kDownloadArea.x + 200);
+  ASSERT_TRUE(after) << "no download manager after the window grew";
+  Shot("download-manager-after-grow");
+  EXPECT_NEAR(after->x - before->x, 200, 4) << "the manager opened at the download button's old place";
+  ASSERT_TRUE(close_manager());
+  Close();
+  run_->Wait();
+}
 
 }  // namespace
+}  // namespace road
