@@ -75,7 +75,9 @@ void CCurlWarper::ReportHttpFailure(CURL* curl, long status) {
 }
 
 int CCurlWarper::Perform() {
-  CURL* curl = NewCurlHandle();
+  // The handle of the last request to this origin, with its open connection.
+  KeptCurlHandle kept(m_url);
+  CURL* curl = kept.get();
   if (!curl) {
     logkit::Error("HTTP: cannot create a libcurl handle");
     return CURLE_FAILED_INIT;
@@ -148,6 +150,5 @@ int CCurlWarper::Perform() {
     }
   }
   if (m_sink) m_sink->Close();
-  curl_easy_cleanup(curl);
   return result;
 }

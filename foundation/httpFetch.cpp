@@ -41,7 +41,8 @@ bool HttpFetch(std::string_view base_url, std::string_view path_or_url, const st
     logkit::Warn("signed API: the request address is too long");
     return false;
   }
-  CURL* curl = NewCurlHandle();
+  KeptCurlHandle kept(url);
+  CURL* curl = kept.get();
   if (!curl) {
     logkit::Error("signed API: cannot create a libcurl handle");
     return false;
@@ -70,6 +71,5 @@ bool HttpFetch(std::string_view base_url, std::string_view path_or_url, const st
     reply = std::move(received.body);
     ok = true;
   }
-  curl_easy_cleanup(curl);
   return ok;
 }

@@ -1,4 +1,5 @@
 // Values, handles and the document's tree operations.
+#include <algorithm>
 #include <climits>
 
 #include "foundation/PvJsonEx.h"
@@ -41,7 +42,9 @@ Value* ValueArray::Append(std::unique_ptr<Value> element) {
 }
 
 void ValueArray::Grow(std::size_t count) {
-  if (count > elements_.size()) elements_.reserve(count);
+  // Room is made geometrically: a list built element by element through
+  // document[i] must not copy the whole array at every step.
+  if (count > elements_.capacity()) elements_.reserve(std::max(count, 2 * elements_.capacity()));
   while (elements_.size() < count) Append(std::make_unique<ValueNull>(this));
 }
 
@@ -51,9 +54,12 @@ Value* ValueArray::ChangeChildType(Value* child, int type) {
   if (child->type() == type) return child;
   auto fresh = CreateValue(type, this);
   if (!fresh) return nullptr;
-  fresh->index_ = child->index_;
-  elements_[child->index_] = std::move(fresh);
-  return elements_[child->index_].get();
+  // The assignment destroys the child: nothing of it is read afterwards.
+  const std::size_t index = child->index_;
+  fresh->index_ = index;
+  Value* replacement = fresh.get();
+  elements_[index] = std::move(fresh);
+  return replacement;
 }
 
 ValueObject::~ValueObject() = default;
@@ -80,8 +86,9 @@ Value* ValueObject::ChangeChildType(Value* child, int type) {
   auto fresh = CreateValue(type, this);
   if (!fresh) return nullptr;
   fresh->key_ = &it->first;
-  it->second = std::move(fresh);
-  return it->second.get();
+  Value* replacement = fresh.get();
+  it->second = std::move(fresh);  // destroys the child
+  return replacement;
 }
 
 // ---- handles ----

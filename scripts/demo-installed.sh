@@ -1,52 +1,50 @@
 #!/usr/bin/env bash
 # Gives the program's prefix a few demo catalogue programs at older versions,
-# so that the upgrade tab has something to offer on the first run: each gets
-# its uninstall entry (through `reg`), a stand-in main file and a Start Menu
-# link (through `shortcut`). Run it after a build; the prefix and registry
-# are the program's own (ORLENMARK_PREFIX, ORLENMARK_REGISTRY when set).
+# so that the upgrade tab has something to offer on the first run. Each is
+# installed by its demo installer (demo/installers/), as a download from the
+# catalogue would be: its files, icon, uninstall entry, Start Menu link, the
+# user's settings it writes on its first run, and an uninstaller that leaves
+# those settings behind. Run it after a build; the prefix and registry are
+# the program's own (ORLENMARK_PREFIX, ORLENMARK_REGISTRY when set).
 #
 #   bash scripts/demo-installed.sh            # install the demo programs
-#   bash scripts/demo-installed.sh --remove   # take them away again
+#   bash scripts/demo-installed.sh --remove   # take them away again, leftovers too
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 program="${BUILD_DIR:-$here/build}/program"
+installers="$here/demo/installers"
 reg="$program/reg"
-shortcut="$program/shortcut"
-for tool in "$reg" "$shortcut"; do
+for tool in "$reg" "$program/shortcut"; do
   [ -x "$tool" ] || { echo "$tool is missing: build first (bash scripts/build.sh)" >&2; exit 1; }
 done
-prefix=${ORLENMARK_PREFIX:-${XDG_DATA_HOME:-$HOME/.local/share}/orlenmark/prefix}
+export ORLENMARK_PREFIX=${ORLENMARK_PREFIX:-${XDG_DATA_HOME:-$HOME/.local/share}/orlenmark/prefix}
+export ORLENMARK_PROGRAM_DIR="$program"
+export ORLENMARK_USER_NAME=${ORLENMARK_USER_NAME:-$(id -un)}
 uninstall='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
-start_menu='C:\ProgramData\Microsoft\Windows\Start Menu\Programs'
 
-# key | display name | installed version | folder | main file | catalogue name (the link's name)
+# key | installer (the older version's, or the catalogue's own) | install folder
 programs=(
-  'LumenText|Lumen Text Editor|3.2.0|Lumen Text Editor|lumentext.exe|墨光文本编辑器'
-  'SwiftArchive|Swift Archive|5.9.2|Swift Archive|swiftarc.exe|迅捷压缩'
-  'CloudNotes|Cloud Notes|7.5.0|Cloud Notes|cloudnotes.exe|云端笔记'
-  'HarborPlayer|Harbor Player|11.8.1|Harbor Player|harbor.exe|港湾影音'
-  'PhotoAlbum|Photo Album Pro|6.0.0|Photo Album Pro|photoalbum.exe|相册大师'
-  'PixelPainter|Pixel Painter|2.4.0|Pixel Painter|pixelpaint.exe|像素画板'
+  'LumenText|LumenText_setup_3.2.0.exe|Lumen Text Editor'
+  'SwiftArchive|SwiftArchive_setup_5.9.2.exe|Swift Archive'
+  'CloudNotes|CloudNotes_setup_7.5.0.exe|Cloud Notes'
+  'HarborPlayer|HarborPlayer_setup_11.8.1.exe|Harbor Player'
+  'PhotoAlbum|PhotoAlbum_setup_6.0.0.exe|Photo Album Pro'
+  'PixelPainter|PixelPainter_setup.exe|Pixel Painter'
 )
 
 for line in "${programs[@]}"; do
-  IFS='|' read -r key name version folder main title <<<"$line"
-  location="C:\\Program Files (x86)\\$folder"
-  host_folder="$prefix/Program Files (x86)/$folder"
+  IFS='|' read -r key installer folder <<<"$line"
   if [ "${1:-}" = "--remove" ]; then
+    # Its own uninstaller first, then whatever it leaves.
+    uninstaller="$ORLENMARK_PREFIX/Program Files/$folder/uninst.exe"
+    [ -f "$uninstaller" ] && sh "$uninstaller" || true
     "$reg" delete "$uninstall\\$key" /f /reg:32 >/dev/null 2>&1 || true
-    rm -rf "$host_folder" "$prefix/ProgramData/Microsoft/Windows/Start Menu/Programs/$title"
+    rm -rf "$ORLENMARK_PREFIX/Program Files/$folder" \
+      "$ORLENMARK_PREFIX/Users/$ORLENMARK_USER_NAME/AppData/Roaming/$key" \
+      "$ORLENMARK_PREFIX/Users/$ORLENMARK_USER_NAME/AppData/Local/$key"
+    echo "removed $key"
     continue
   fi
-  mkdir -p "$host_folder"
-  printf '#!/bin/sh\necho "%s %s"\n' "$name" "$version" >"$host_folder/$main"
-  chmod +x "$host_folder/$main"
-  "$reg" add "$uninstall\\$key" /v DisplayName /d "$name" /f /reg:32 >/dev/null
-  "$reg" add "$uninstall\\$key" /v DisplayVersion /d "$version" /f /reg:32 >/dev/null
-  "$reg" add "$uninstall\\$key" /v Publisher /d "Orlenmark demo" /f /reg:32 >/dev/null
-  "$reg" add "$uninstall\\$key" /v InstallLocation /d "$location" /f /reg:32 >/dev/null
-  "$reg" add "$uninstall\\$key" /v DisplayIcon /d "$location\\$main,0" /f /reg:32 >/dev/null
-  "$reg" add "$uninstall\\$key" /v UninstallString /d "$location\\uninst.exe" /f /reg:32 >/dev/null
-  "$shortcut" "$start_menu\\$title\\$title.lnk" "$location\\$main"
-  echo "installed $name $version"
+  "$installers/$installer" /S || { echo "the installer $installer failed" >&2; exit 1; }
+  echo "installed $key ($installer)"
 done

@@ -8,3 +8,7 @@ void ShowEngineMessagesInKitBoxes() {
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
   });
 }
+
+void ShowNetworkStartFailure(const std::u16string& caption) {
+  MessageBoxW(nullptr, u"初始化网络失败", caption.c_str(), MB_OK | MB_ICONERROR);
+}

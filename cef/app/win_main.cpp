@@ -104,7 +104,8 @@ int wWinMain(HINSTANCE, HINSTANCE, LPWSTR command_line_text, int) {
   logkit::Info("entry: server API at {}", CServerApi::Get().Services().api_base_url);
 
   if (curl_global_init(CURL_GLOBAL_WIN32) != CURLE_OK) {
-    browser::ShowMessageBox(u"初始化网络失败", kMainWindowCaption);
+    logkit::Error("entry: the network library did not start");
+    ShowNetworkStartFailure(kMainWindowCaption);
     return 0;
   }
   StartDetachedWorker(GetInitParamsThread);

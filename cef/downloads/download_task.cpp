@@ -135,6 +135,7 @@ int CDownLoadTask::DownloadAndInstall() {
       local_size >= probed_size_) {
     package_ = std::move(local_file);
   } else {
+    set_expected_size(probed_size_);
     int result = -1;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
       StartAttempt();

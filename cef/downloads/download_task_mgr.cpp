@@ -9,8 +9,11 @@
 #include "cef/downloads/icon_cache.h"
 #include "cef/installed/install_ravuzuz.h"
 #include "foundation/path_utils.h"
+#include "foundation/unreadable_file.h"
 #include "platform/log/log.h"
+#include "platform/os/file_checks.h"
 #include "platform/os/fileapi.h"
+#include "platform/os/files.h"
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
 
@@ -19,7 +22,15 @@ CDownLoadTaskMgr& CDownLoadTaskMgr::GetInstance() {
   return *instance;
 }
 
-CDownLoadTaskMgr::CDownLoadTaskMgr(std::u16string list_file) : list_file_(std::move(list_file)) {}
+namespace {
+
+// Finished downloads come in bursts; one write per spacing is plenty.
+constexpr std::chrono::milliseconds kListWriteSpacing{200};
+
+}  // namespace
+
+CDownLoadTaskMgr::CDownLoadTaskMgr(std::u16string list_file)
+    : list_file_(std::move(list_file)), list_writer_("download list", [this] { WriteListFile(); }, kListWriteSpacing) {}
 
 CDownLoadTaskMgr::~CDownLoadTaskMgr() {
   std::lock_guard<std::mutex> guard(threads_lock_);
@@ -149,7 +160,7 @@ bool CDownLoadTaskMgr::UpdateState(const std::u16string& progress_json, std::uin
     if (state == kTaskIdle || state == kTaskInstalled || state == kTaskFailed) PostCountLocked();
   }
   if (state == kTaskInstalled) CInstallRavuZuz::GetInstance()->RequestScan();
-  if (finished_changed) SaveTaskList();
+  if (finished_changed) list_writer_.Changed();
   return true;
 }
 
@@ -176,7 +187,7 @@ bool CDownLoadTaskMgr::DeleteTask(int softid) {
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](auto& t) { return t->softid() == softid; }),
                    pending_.end());
   }
-  if (finished_changed) SaveTaskList();
+  if (finished_changed) list_writer_.Changed();
   return true;
 }
 
@@ -204,10 +215,17 @@ bool CDownLoadTaskMgr::PostCountLocked() {
 }
 
 void CDownLoadTaskMgr::LoadTaskList() {
+  // No file, or an empty one (how an empty list is stored): nothing to restore.
+  if (!os::PathExists(list_file_) || (os::IsRegularFileThroughLinks(list_file_) && os::RegularFileSize(list_file_) == 0))
+    return;
   PvJsonEx::Document document;
-  if (!document.LoadFile(list_file_)) return;
+  const bool loaded = document.LoadFile(list_file_);
   PvJsonEx::Value* root = document.root();
-  if (!root || root->type() != PvJsonEx::TypeArray) return;
+  if (!loaded || !root || root->type() != PvJsonEx::TypeArray) {
+    // Kept for the user under a name of its own; the next save writes a new file.
+    SetAsideUnreadableFile(list_file_, "download list", loaded ? "its JSON is no list" : "it does not load as JSON");
+    return;
+  }
   std::u16string folder;
   GetDownloadFolder(folder);
   std::lock_guard<std::mutex> guard(lock_);
@@ -229,7 +247,11 @@ void CDownLoadTaskMgr::LoadTaskList() {
 }
 
 bool CDownLoadTaskMgr::SaveTaskList() {
-  std::lock_guard<std::mutex> saving(save_lock_);
+  list_writer_.Flush();
+  return last_write_ok_.load();
+}
+
+void CDownLoadTaskMgr::WriteListFile() {
   PvJsonEx::Document document;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -244,7 +266,7 @@ bool CDownLoadTaskMgr::SaveTaskList() {
   // An empty list writes a document without a root: an empty file.
   bool saved = document.SaveFile(list_file_);
   if (!saved && document.root()) logkit::Error("download list: cannot write {}", os::Utf16ToUtf8(list_file_));
-  return saved;
+  last_write_ok_.store(saved || !document.root());
 }
 
 std::vector<SoftItemRecord> CDownLoadTaskMgr::CopyRunningList() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cef/downloads/soft_item_record.h"
+#include "foundation/coalesced_file_writer.h"
 #include "foundation/simple_thread.h"
 #include "platform/os/win_types.h"
 
@@ -56,9 +57,12 @@ class CDownLoadTaskMgr {
   // Run by an ending task thread: the next waiting task gets a thread.
   void OnTaskThreadEnd(SimpleThread* record);
 
-  // The finished list from / to the list file (written atomically; an empty
-  // list leaves an empty file).
+  // The finished list from the list file.
   void LoadTaskList();
+  // Writes the list file now (the exit) and returns once it is written; false
+  // when it could not be. Every change of the finished list is written
+  // without it too, off the caller's thread (atomically; an empty list leaves
+  // an empty file).
   bool SaveTaskList();
 
   void SetNotifyWindow(HWND window) { notify_window_.store(window); }
@@ -91,9 +95,12 @@ class CDownLoadTaskMgr {
   std::mutex threads_lock_;
   std::vector<SimpleThread*> threads_;
   std::deque<std::unique_ptr<CDownLoadTask>> pending_;
-  // Serialises the list-file writes, each of a copy taken under lock_, so a
-  // later change is never overwritten by an earlier copy.
-  std::mutex save_lock_;
+  // Writes a copy of the finished list taken under lock_ (writer thread).
+  void WriteListFile();
+
   std::atomic<HWND> notify_window_{nullptr};
   std::uint64_t next_serial_ = 1;  // under lock_
+  std::atomic<bool> last_write_ok_{true};
+  // Last: it writes the lists above until it is destroyed.
+  CoalescedFileWriter list_writer_;
 };

@@ -9,14 +9,25 @@
 namespace {
 
 // Large writes: a download of hundreds of megabytes should not cost a system
-// call per network packet.
-constexpr std::size_t kWriteBuffer = 1 << 20;
+// call per network packet. A smaller file needs no more than its own size.
+constexpr std::size_t kLargestWriteBuffer = 1 << 20;
+constexpr std::size_t kSmallestWriteBuffer = 4096;
+// A transfer of unknown size.
+constexpr std::size_t kDefaultWriteBuffer = 64 * 1024;
 
 }  // namespace
 
 CFileDownloadSink::CFileDownloadSink(std::u16string path) : path_(std::move(path)) {}
 
 CFileDownloadSink::~CFileDownloadSink() { Close(); }
+
+std::size_t CFileDownloadSink::WriteBufferFor(std::uint64_t expected) {
+  if (expected == 0) return kDefaultWriteBuffer;
+  if (expected >= kLargestWriteBuffer) return kLargestWriteBuffer;
+  std::size_t rounded = (static_cast<std::size_t>(expected) + kSmallestWriteBuffer - 1) / kSmallestWriteBuffer *
+                        kSmallestWriteBuffer;
+  return rounded < kSmallestWriteBuffer ? kSmallestWriteBuffer : rounded;
+}
 
 bool CFileDownloadSink::Open() {
   Close();
@@ -35,8 +46,9 @@ bool CFileDownloadSink::Open() {
   }
   // The C library takes the size only together with a buffer: with none
   // it keeps its own of one disk block, two system calls per network chunk.
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kWriteBuffer);
-  std::setvbuf(file_, buffer_.get(), _IOFBF, kWriteBuffer);
+  std::size_t size = WriteBufferFor(expected_size_);
+  buffer_ = std::make_unique<char[]>(size);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, size);
   return true;
 }
 
@@ -63,6 +75,8 @@ void CFileDownloadSink::Close() {
     logkit::Error("download: closing {} lost data", os::Utf16ToUtf8(path_));
   }
   file_ = nullptr;
+  // A task waiting in a queue after its transfer holds no buffer.
+  buffer_.reset();
 }
 
 int CFileDownloadSink::OnProgress(int, double) { return 0; }

@@ -1,6 +1,7 @@
 // The file sink of a download: the bytes of a transfer go to one file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ class CFileDownloadSink : public IZuDownloadFile {
 
   const std::u16string& path() const { return path_; }
   void set_path(std::u16string path) { path_ = std::move(path); }
+  // The size the transfer will write, when known (the probed size; a small
+  // bound for pictures): the write buffer is sized to it, at most 1 MiB.
+  void set_expected_size(std::uint64_t bytes) { expected_size_ = bytes; }
+  // The write buffer an open file gets for `expected` bytes (0: unknown).
+  static std::size_t WriteBufferFor(std::uint64_t expected);
   // True when the last Open failed or a write or the close lost data.
   bool failed() const { return failed_; }
   long long written() const { return written_; }
@@ -42,7 +48,8 @@ class CFileDownloadSink : public IZuDownloadFile {
 
  private:
   std::u16string path_;
-  std::unique_ptr<char[]> buffer_;  // the open file's write buffer; outlives it
+  std::unique_ptr<char[]> buffer_;  // the open file's write buffer, freed when it closes
+  std::uint64_t expected_size_ = 0;
   FILE* file_ = nullptr;
   bool failed_ = false;
   long long written_ = 0;

@@ -8,6 +8,7 @@
 
 #include "cef/common/window_messages.h"
 #include "cef/downloads/file_sink.h"
+#include "foundation/heap_trim.h"
 #include "foundation/path_utils.h"
 #include "platform/log/log.h"
 #include "platform/os/fileapi.h"
@@ -30,7 +31,12 @@ class CDownIconTask : public CFileDownloadSink {
         target(std::move(target)),
         wparam(wparam),
         lparam(lparam),
-        window(window) {}
+        window(window) {
+    set_expected_size(kPictureWriteBuffer);
+  }
+
+  // Icons are a few kilobytes; a larger picture costs a few more writes.
+  static constexpr std::uint64_t kPictureWriteBuffer = 16 * 1024;
 
   int OnProgress(int, double) override { return cancel && cancel->load() ? 1 : 0; }
 
@@ -167,6 +173,8 @@ DWORD ZuDownloadIconMgr::Run(void* argument) {
       if (cancel->load()) return 0;
       RunTask(*task);
     }
+    batch.clear();
+    ReturnFreedHeap();
   }
 }
 

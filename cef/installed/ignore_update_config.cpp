@@ -1,8 +1,11 @@
 #include "cef/installed/ignore_update_config.h"
 
+#include <unordered_set>
+
 #include "cef/installed/json_read.h"
 #include "foundation/PvJsonEx.h"
 #include "foundation/path_utils.h"
+#include "foundation/unreadable_file.h"
 #include "platform/log/log.h"
 #include "platform/os/file_checks.h"
 #include "platform/os/files.h"
@@ -14,7 +17,11 @@ namespace {
 // compare them with this one rule.
 bool SameSoftId(const std::u16string& a, const std::u16string& b) { return a == b; }
 
+constexpr std::chrono::milliseconds kWriteSpacing{200};
+
 }  // namespace
+
+CIgnoreUpdateConfig::CIgnoreUpdateConfig() : writer_("ignore list", [this] { StoreIfLoaded(); }, kWriteSpacing) {}
 
 CIgnoreUpdateConfig* CIgnoreUpdateConfig::GetInstance() {
   static CIgnoreUpdateConfig* instance = new CIgnoreUpdateConfig();
@@ -41,29 +48,42 @@ void CIgnoreUpdateConfig::Load() {
     path = file_path_;
   }
   PvJsonEx::Document document;
-  bool read = !path.empty() && os::PathExists(path) && os::RegularFileSize(path) > 0 && document.LoadFile(path);
+  // No file, or an empty one (how an empty list is stored): an empty list.
+  const bool stored = !path.empty() && os::PathExists(path) &&
+                      !(os::IsRegularFileThroughLinks(path) && os::RegularFileSize(path) == 0);
+  PvJsonEx::Value* list = nullptr;
+  if (stored) {
+    const bool loaded = document.LoadFile(path);
+    list = loaded ? installed::MemberOf(document, u"softList") : nullptr;
+    if (!list || (list->type() != PvJsonEx::TypeArray && list->type() != PvJsonEx::TypeObject)) {
+      // Kept for the user under a name of its own; the next save writes a new file.
+      SetAsideUnreadableFile(path, "ignore list", loaded ? "it holds no \"softList\"" : "it does not load as JSON");
+      list = nullptr;
+    }
+  }
   bool store = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (read) {
-      installed::ForEachElement(installed::MemberOf(document, u"softList"), [&](PvJsonEx::Value& element) {
-        IgnoreEntry entry{installed::TextOf(element, u"softid"), installed::TextOf(element, u"version"),
-                          static_cast<int>(installed::IntegerOf(element, u"allver"))};
-        if (entry.version.empty() && entry.allver == 0) return;
-        // The first entry of a program stands: a choice made in this run
-        // before the load, else the file's first.
-        if (FindLocked(entry.softid)) return;
-        entries_.push_back(std::move(entry));
-      });
-    }
+    // Programs already listed: the choices of this run, then the file's.
+    std::unordered_set<std::u16string> listed;
+    for (const IgnoreEntry& entry : entries_) listed.insert(entry.softid);
+    installed::ForEachElement(list, [&](PvJsonEx::Value& element) {
+      IgnoreEntry entry{installed::TextOf(element, u"softid"), installed::TextOf(element, u"version"),
+                        static_cast<int>(installed::IntegerOf(element, u"allver"))};
+      if (entry.version.empty() && entry.allver == 0) return;
+      // The first entry of a program stands: a choice made in this run
+      // before the load, else the file's first.
+      if (!listed.insert(entry.softid).second) return;
+      entries_.push_back(std::move(entry));
+    });
     loaded_ = true;
     store = changed_before_load_;
   }
-  if (store) StoreIfLoaded();
+  if (store) writer_.Changed();
 }
 
 int CIgnoreUpdateConfig::Save() {
-  StoreIfLoaded();
+  writer_.Flush();
   std::lock_guard<std::mutex> hold(lock_);
   entries_.clear();
   loaded_ = false;  // the emptied list must not overwrite the stored one
@@ -84,7 +104,6 @@ std::u16string CIgnoreUpdateConfig::SerializeLocked() const {
 }
 
 void CIgnoreUpdateConfig::StoreIfLoaded() {
-  std::lock_guard<std::mutex> writing(file_lock_);
   std::u16string json, path;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -105,7 +124,7 @@ void CIgnoreUpdateConfig::StoreIfLoaded() {
 bool CIgnoreUpdateConfig::SetIgnore(const std::u16string& softid, const std::u16string& version, int allver) {
   if (softid.empty() || (version.empty() && allver == 0)) return false;
   Append(softid, version, allver);
-  StoreIfLoaded();
+  writer_.Changed();
   return true;
 }
 
@@ -129,7 +148,7 @@ void CIgnoreUpdateConfig::RemoveIgnore(const std::u16string& softid) {
     entries_.erase(entries_.begin() + (entry - entries_.data()));
     if (!loaded_) changed_before_load_ = true;
   }
-  StoreIfLoaded();
+  writer_.Changed();
 }
 
 void CIgnoreUpdateConfig::ToJson(std::u16string& json) {
@@ -152,6 +171,7 @@ std::vector<IgnoreEntry> CIgnoreUpdateConfig::Entries() {
 }
 
 void CIgnoreUpdateConfig::ResetForTesting() {
+  writer_.Stop();
   std::lock_guard<std::mutex> hold(lock_);
   entries_.clear();
   file_path_.clear();

@@ -1,8 +1,10 @@
 // The user's update ignore list: programs whose update the user does not
 // want offered, for one catalogue version or for every version. Kept in
 // memory for the run and stored in "data\ravuzuz\userignorelist.dat" under
-// the program folder: written after every change once the stored list has
-// been loaded (so a killed run keeps every choice), and at exit.
+// the program folder: once the stored list has been loaded, every change is
+// written off the caller's thread (the newest list at most every 200 ms, so
+// a page that changes it in a loop costs no disk time per call), and the
+// exit writes it in full.
 //
 // Every operation takes the list's own lock and calls nothing outside the
 // class while holding it; the scanner's lock may be held by the caller.
@@ -10,6 +12,8 @@
 
 #include <mutex>
 #include <string>
+
+#include "foundation/coalesced_file_writer.h"
 #include <string_view>
 #include <vector>
 
@@ -29,15 +33,15 @@ class CIgnoreUpdateConfig {
   // Reads the stored list. Entries set before the load stand; the file's
   // entries for other programs join them (one entry per softid).
   void Load();
-  // Writes the list (an empty list as an empty file) and empties it; returns 1.
-  // Later changes are not stored (the run is ending).
+  // Writes the list (an empty list as an empty file), waiting for the write,
+  // and empties it; returns 1. Later changes are not stored (the run is ending).
   int Save();
 
   // False for an empty softid, or an empty version with allver 0. Else the
   // program's entry is set (made when missing; a version that differs only
-  // in letter case is kept as it was) and the list stored.
+  // in letter case is kept as it was) and the list's write asked for.
   bool SetIgnore(const std::u16string& softid, const std::u16string& version, int allver);
-  // Removes the program's entry, when there is one, and stores the list.
+  // Removes the program's entry, when there is one, and asks for the write.
   void RemoveIgnore(const std::u16string& softid);
   // {"softList":[{"allver":…,"softid":"…","version":"…"},…]}; empty text for
   // an empty list.
@@ -49,22 +53,23 @@ class CIgnoreUpdateConfig {
   bool IsIgnored(const std::u16string& softid, std::u16string_view catalogue_version);
 
   std::vector<IgnoreEntry> Entries();
-  // Back to the state at creation (tests).
+  // Back to the state at creation, with no writer thread running (tests).
   void ResetForTesting();
   const std::u16string& file_path() const { return file_path_; }
 
  private:
-  CIgnoreUpdateConfig() = default;
+  CIgnoreUpdateConfig();
   // Under the lock: the program's entry, else nullptr.
   IgnoreEntry* FindLocked(const std::u16string& softid);
-  // Stores the list as it is now, once the stored one has been loaded.
+  // The writer thread: stores the list as it is now, once the stored one has
+  // been loaded.
   void StoreIfLoaded();
   std::u16string SerializeLocked() const;
 
   std::mutex lock_;
-  std::mutex file_lock_;  // orders the writes of the file; taken before lock_
   std::u16string file_path_;
   std::vector<IgnoreEntry> entries_;
   bool loaded_ = false;
   bool changed_before_load_ = false;
+  CoalescedFileWriter writer_;
 };

@@ -1,6 +1,7 @@
 #include "cef/installed/install_ravuzuz.h"
 
 #include "cef/common/window_messages.h"
+#include "foundation/heap_trim.h"
 #include "foundation/PvJsonEx.h"
 #include "foundation/path_utils.h"
 #include "foundation/softWebApi.h"
@@ -49,6 +50,9 @@ DWORD CInstallRavuZuz::Run(void*) {
     DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);
     if (which != WAIT_OBJECT_0 + 1) return 0;
     Scan();
+    // A scan (the first one ends the start-up) frees its requests, replies
+    // and parsed documents at once.
+    ReturnFreedHeap();
   }
 }
 

@@ -170,8 +170,12 @@ TEST_F(UserRoad, IgnoringAnUpdateDropsTheBadgeAndARestartKeepsIt) {
   EXPECT_TRUE(run_->WaitForLog("main window: update badge 0")) << run_->Log();
   EXPECT_TRUE(WaitUntil([&] { return BadgePixels() < 5; }, kPatience)) << "the badge is still shown";
   MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-ignored.png");
-  std::string ignored = e2e::ReadAll(world_.program() + "/data/ravuzuz/userignorelist.dat");
-  EXPECT_NE(ignored.find("\"1005\""), std::string::npos) << ignored;
+  // The list is written soon after the change, before any exit.
+  std::string ignored;
+  EXPECT_TRUE(WaitUntil([&] {
+    ignored = e2e::ReadAll(world_.program() + "/data/ravuzuz/userignorelist.dat");
+    return ignored.find("\"1005\"") != std::string::npos;
+  }, kPatience)) << ignored;
 
   // The next start keeps the choice: no badge.
   PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 0x0010 /* WM_CLOSE */, 0, 0);

@@ -111,4 +111,37 @@ TEST(JsonHandles, ChangeChildTypeRefusesStrangersAndUnknownTypes) {
   for (int type : {0, 8, 10, -1}) EXPECT_EQ(PvJsonEx::CreateValue(type, nullptr), nullptr);
 }
 
+// The way every list file is built: document[i][key] retypes the fresh null
+// element into an object in its array. The replaced element is destroyed
+// there, so nothing of it may be read afterwards (an address-sanitizer build
+// reports a read of freed memory otherwise).
+TEST(JsonHandles, ListsBuiltElementByElementKeepTheirPlaces) {
+  Document doc;
+  for (unsigned i = 0; i < 3; ++i) {
+    Handle entry = doc[i];
+    entry[u"name"].SetString(u"n" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+    entry[u"id"].SetInt(static_cast<int>(i));
+    EXPECT_EQ(entry.value()->index(), i);
+    EXPECT_EQ(entry.value()->parent(), doc.root());
+  }
+  Document nested;
+  nested[u"list"][1u][u"k"][0u].SetInt(5);
+  EXPECT_EQ(doc.Serialize(), u"[{\"id\":0,\"name\":\"n0\"},{\"id\":1,\"name\":\"n1\"},{\"id\":2,\"name\":\"n2\"}]");
+  EXPECT_EQ(nested.Serialize(), u"{\"list\":[null,{\"k\":[5]}]}");
+}
+
+// Growing one element at a time copied the whole array at every step; a
+// list of this size then never finished.
+TEST(JsonHandles, AListOfNineHundredThousandEntriesIsBuiltWrittenAndReadBack) {
+  constexpr unsigned kEntries = 900000;
+  Document doc;
+  for (unsigned i = 0; i < kEntries; ++i) doc[i].SetInt(static_cast<int>(i));
+  const std::u16string text = doc.Serialize();
+  Document read;
+  ASSERT_TRUE(read.Parse(text));
+  ASSERT_EQ(read.Size(), kEntries);
+  EXPECT_EQ(read[kEntries - 1].GetInt64(), kEntries - 1);
+  EXPECT_EQ(read[kEntries - 1].value()->index(), kEntries - 1);
+}
+
 }  // namespace

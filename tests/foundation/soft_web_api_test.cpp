@@ -12,6 +12,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
 #include "tests/foundation/server_fixture.h"
+#include "tests/support/connection_count.h"
 #include "tests/support/prefix.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/free_port.h"
@@ -70,6 +71,19 @@ class SoftWebApiTest : public testsupport::ServerTest {
 
 TEST_F(SoftWebApiTest, CatalogueAddressComesFromItsSetting) {
   EXPECT_EQ(GetCatalogueBaseUrl(), os::Utf8ToUtf16(server_.base_url()));  // without the trailing '/'
+}
+
+TEST_F(SoftWebApiTest, AScanOfManyBatchesGoesOverOneConnection) {
+  // Each batch on a new connection cost a TLS hand-shake; the server keeps
+  // a connection for its client's whole series of requests.
+  std::vector<InstalledSoftRecord> programs;
+  for (int n = 1; n <= 310; ++n) programs.push_back(Program(n));
+  ASSERT_TRUE(testsupport::ResetConnectionCount(server_));
+  std::u16string result;
+  EXPECT_EQ(api_.GetSoftInfo(programs, result), 1);
+  testsupport::ConnectionUse use = testsupport::ConnectionsOf(server_, "/vantleDown/GetSoftInfo.jhtml");
+  EXPECT_EQ(use.requests, 10);
+  EXPECT_EQ(use.connections, 1);
 }
 
 TEST_F(SoftWebApiTest, ProgramsGoInBatchesOfThirtyOne) {

@@ -336,6 +336,58 @@ TEST(CatalogueServerFiles, SpreadsAnInstallerOverTheSecondsAskedFor) {
   EXPECT_TRUE(head->body.empty());
 }
 
+// A demo installer goes out at the size its catalogue record shows: the
+// script, then zero bytes, for HEAD, a whole GET, a range in the padding and
+// an older version of it alike; an installer no record names, a record's
+// size that is no size, and a file outside /installers/ go as they are.
+TEST(CatalogueServerFiles, PadsEachDemoInstallerToItsCatalogueSize) {
+  testsupport::TempDir site;
+  std::filesystem::create_directories(site / "installers");
+  std::filesystem::create_directories(site / "catalogue");
+  std::ofstream(site / "catalogue/softwares.json") << R"({"softwares":[
+      {"softid":1,"filename":"Tool_setup.exe","size":"1.5MB"},
+      {"softid":2,"filename":"Small_setup.msi","size":"20KB"},
+      {"softid":3,"filename":"Odd_setup.exe","size":"large"},
+      {"softid":4,"filename":"Bytes_setup.exe","size":"3000"}]})";
+  const std::string script = "#!/bin/sh\nexit 0\n";
+  for (const char* name : {"Tool_setup.exe", "Tool_setup_1.0.exe", "Small_setup.msi", "Odd_setup.exe",
+                           "Bytes_setup.exe", "Other.exe", "Tool_setup.msi"})
+    std::ofstream(site / ("installers/" + std::string(name)), std::ios::binary) << script;
+  std::ofstream(site / "Tool_setup.exe", std::ios::binary) << script;
+  CatalogueServer server({"--no-ini", "--demo", site.path()});
+  ASSERT_TRUE(server.running());
+  httplib::SSLClient client("127.0.0.1", server.port());
+  client.set_ca_cert_path(server.ca_file().c_str());
+
+  struct Case {
+    const char* path;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"/installers/Tool_setup.exe", 1572864},     {"/installers/Tool_setup_1.0.exe", 1572864},
+      {"/installers/Small_setup.msi", 20480},      {"/installers/Bytes_setup.exe", 3000},
+      {"/installers/Odd_setup.exe", script.size()}, {"/installers/Other.exe", script.size()},
+      {"/installers/Tool_setup.msi", script.size()}, {"/Tool_setup.exe", script.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto head = client.Head(c.path);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(c.size));
+    auto file = client.Get(c.path);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->body.size(), c.size);
+    EXPECT_EQ(file->body.substr(0, script.size()), script);
+    EXPECT_EQ(file->body.find_first_not_of('\0', script.size()), std::string::npos);
+  }
+  auto range = client.Get("/installers/Tool_setup.exe", {{"Range", "bytes=10-1048585"}});
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->status, 206);
+  EXPECT_EQ(range->body, script.substr(10) + std::string(1048576 - (script.size() - 10), '\0'));
+  // Nothing of the padding is kept on disk.
+  EXPECT_EQ(std::filesystem::file_size(site / "installers/Tool_setup.exe"), script.size());
+}
+
 TEST(CatalogueServerOptions, RefusesAnInstallerTimeThatIsNoCountOfSeconds) {
   for (const char* value : {"-1", "two", "1.5", ""}) {
     std::string command = std::string(OM_PROGRAM_DIR "/catalogue-server --no-ini --installer-seconds '") + value +

@@ -172,6 +172,19 @@ void SetString(HKEY root, const std::u16string& path, REGSAM view, const char16_
   RegCloseKey(key);
 }
 
+// A REG_MULTI_SZ value under HKLM.
+void SetStrings(const std::u16string& path, const char16_t* name, const std::vector<std::u16string>& texts) {
+  std::u16string data;
+  for (const std::u16string& text : texts) data += text + u'\0';
+  data += u'\0';
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                 static_cast<DWORD>(data.size() * sizeof(char16_t)));
+  RegCloseKey(key);
+}
+
 bool KeyExists(HKEY root, const std::u16string& path, REGSAM view) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
@@ -191,10 +204,27 @@ TEST_F(StandIns, MsiExecInstallsDemoPackagesAndRemovesProducts) {
   SetString(HKEY_LOCAL_MACHINE, uninstall, KEY_WOW64_32KEY, u"DisplayName", u"Demo Tool");
   SetString(HKEY_LOCAL_MACHINE, product, 0, u"ProductName", u"Demo Tool");
   SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Installer\\Products\\99", 0, u"ProductName", u"Other");
+  // What each package recorded it installed: files and folders of the
+  // prefix; a host path (Z:) in the record is not followed.
+  testsupport::TempDir host;
+  WriteScript(host / "keep.txt", "");
+  for (const char* file : {"Program Files/Demo Tool/tool.exe", "Program Files/Demo Tool/data/a.dat",
+                           "ProgramData/Microsoft/Windows/Start Menu/Programs/Demo Tool/Demo Tool.lnk",
+                           "Program Files/Other/other.exe", "Users/me/AppData/Roaming/Demo Tool/settings.ini"})
+    WriteScript(prefix_ / file, "");
+  SetStrings(product, u"InstalledPaths",
+             {u"C:\\Program Files\\Demo Tool", u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Demo Tool\\Demo Tool.lnk",
+              u"C:\\Program Files\\Demo Tool\\missing.txt", os::WindowsPath(host / "keep.txt")});
+  SetStrings(u"SOFTWARE\\Classes\\Installer\\Products\\99", u"InstalledPaths", {u"C:\\Program Files\\Other"});
   EXPECT_EQ(Run(u"MsiExec.exe /X" + code), 0u);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, uninstall, KEY_WOW64_32KEY));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, product, 0));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Installer\\Products\\99", 0));
+  EXPECT_FALSE(fs::exists(prefix_ / "Program Files/Demo Tool"));
+  EXPECT_FALSE(fs::exists(prefix_ / "ProgramData/Microsoft/Windows/Start Menu/Programs/Demo Tool/Demo Tool.lnk"));
+  EXPECT_TRUE(fs::exists(prefix_ / "Program Files/Other/other.exe"));
+  EXPECT_TRUE(fs::exists(prefix_ / "Users/me/AppData/Roaming/Demo Tool/settings.ini"));  // the user's, left behind
+  EXPECT_TRUE(fs::exists(host / "keep.txt"));
   // Gone: unknown product, 1605, of which a Linux exit status keeps the low byte.
   EXPECT_EQ(Run(u"MsiExec.exe /X" + code), 1605u & 0xFF);
   EXPECT_NE(Log("MsiExec.exe").find("\t/X" + os::Utf16ToUtf8(code) + "\n"), std::string::npos);

@@ -2,15 +2,20 @@
 //   /I <package>  runs the package when it is a program this system can run
 //                 (the demo's packages are scripts that register their product
 //                 with the `reg` command) and ends with its exit code;
-//   /X<code>      removes the product: its uninstall key "<code>" under HKLM
-//                 (both views) and HKCU, and its Installer\Products entry
-//                 whose "ProductName" is the product's display name.
+//   /X<code>      removes the product: the files and folders its package
+//                 recorded ("InstalledPaths" of its Installer\Products entry,
+//                 the entry whose "ProductName" is the product's display
+//                 name), its uninstall key "<code>" under HKLM (both views)
+//                 and HKCU, and that entry.
 // Every start is recorded first.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/log/log.h"
 #include "platform/os/last_error.h"
+#include "platform/os/paths.h"
 #include "platform/os/processes.h"
 #include "platform/os/registry.h"
 #include "platform/os/text.h"
@@ -51,6 +56,36 @@ bool DeleteUninstallKey(HKEY root, REGSAM view, const std::u16string& name, std:
   return found;
 }
 
+// The texts of a REG_MULTI_SZ value; none when it is missing or of another type.
+std::vector<std::u16string> ReadStrings(HKEY key, const char16_t* name) {
+  DWORD type = 0, bytes = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_MULTI_SZ) return {};
+  std::u16string data(bytes / sizeof(char16_t) + 1, u'\0');
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bytes) != ERROR_SUCCESS)
+    return {};
+  std::vector<std::u16string> texts;
+  for (std::size_t start = 0; start < data.size();) {
+    std::size_t end = data.find(u'\0', start);
+    if (end == std::u16string::npos) end = data.size();
+    if (end > start) texts.push_back(data.substr(start, end - start));
+    start = end + 1;
+  }
+  return texts;
+}
+
+// Removes a file or folder the package installed. Only the prefix's own
+// drive: a record naming the host's files (Z:) is not followed.
+void RemoveInstalledPath(const std::u16string& path) {
+  if (path.size() < 4 || (path[0] != u'C' && path[0] != u'c') || path[1] != u':' || path[2] != u'\\') {
+    logkit::Warn("MsiExec.exe: {} is not the package's to remove", os::Utf16ToUtf8(path));
+    return;
+  }
+  std::optional<std::string> host = os::HostPath(path);
+  std::error_code error;
+  if (host) std::filesystem::remove_all(*host, error);
+  if (!host || error) logkit::Warn("MsiExec.exe: cannot remove {}", os::Utf16ToUtf8(path));
+}
+
 void DeleteProductEntries(HKEY root, const std::u16string& display_name) {
   HKEY products = nullptr;
   if (display_name.empty() || RegOpenKeyExW(root, kProducts, 0, KEY_ALL_ACCESS, &products) != ERROR_SUCCESS) return;
@@ -61,7 +96,10 @@ void DeleteProductEntries(HKEY root, const std::u16string& display_name) {
     if (RegEnumKeyExW(products, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     HKEY entry = nullptr;
     if (RegOpenKeyExW(products, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
-    if (ReadString(entry, u"ProductName") == display_name) doomed.emplace_back(name, chars);
+    if (ReadString(entry, u"ProductName") == display_name) {
+      doomed.emplace_back(name, chars);
+      for (const std::u16string& path : ReadStrings(entry, u"InstalledPaths")) RemoveInstalledPath(path);
+    }
     RegCloseKey(entry);
   }
   for (const auto& name : doomed) RegDeleteTreeW(products, name.c_str());

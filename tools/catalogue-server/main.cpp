@@ -2,6 +2,10 @@
 // services, over HTTPS on 127.0.0.1 with a CA of its own.
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <string>
 
@@ -18,6 +22,12 @@ constexpr std::size_t kWorkers = 32;
 constexpr time_t kReadTimeoutSeconds = 5;
 constexpr time_t kWriteTimeoutSeconds = 10;
 constexpr time_t kKeepAliveSeconds = 5;
+// A client's series of requests (a scan's batches, icons, a page's files)
+// goes over one connection.
+constexpr std::size_t kKeepAliveRequests = 1000;
+// Clients opening several connections at once (the browser, parallel
+// downloads) must never lose a SYN to a full queue (a 1 s retransmit).
+constexpr int kListenBacklog = 512;
 
 void RegisterAllRoutes(httplib::Server& server, ServerContext& context) {
   RegisterSignedApiRoutes(server, context);
@@ -34,6 +44,10 @@ void RegisterAllRoutes(httplib::Server& server, ServerContext& context) {
   RegisterPageVisitRoutes(server, context);
   RegisterDiscoveryRoutes(server, context);
   RegisterStaticRoutes(server, context);
+  server.set_pre_routing_handler([&context](const httplib::Request& request, httplib::Response&) {
+    for (const auto& watch : context.request_watchers) watch(request);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
 }
 
 }  // namespace
@@ -62,6 +76,18 @@ int main(int argc, char** argv) {
   server.set_read_timeout(kReadTimeoutSeconds, 0);
   server.set_write_timeout(kWriteTimeoutSeconds, 0);
   server.set_keep_alive_timeout(kKeepAliveSeconds);
+  server.set_keep_alive_max_count(kKeepAliveRequests);
+  // A reply's head and body go out as separate TLS records: without
+  // TCP_NODELAY the body waits for the client's delayed ACK (~40 ms a
+  // request). Accepted connections inherit it from the listening socket.
+  server.set_tcp_nodelay(true);
+  int listening = -1;
+  server.set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    int yes = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+    listening = sock;
+  });
   RegisterAllRoutes(server, context);
 
   int port = context.options.port;
@@ -72,6 +98,11 @@ int main(int argc, char** argv) {
   }
   if (port <= 0) {
     logkit::Error("catalogue-server: cannot listen on {}:{}", context.options.address, context.options.port);
+    return 1;
+  }
+  // The library listens with a backlog of 5; listening again sets ours.
+  if (listening < 0 || ::listen(listening, kListenBacklog) != 0) {
+    logkit::Error("catalogue-server: cannot set the listen backlog");
     return 1;
   }
   std::string base_url = "https://" + context.options.address + ":" + std::to_string(port);

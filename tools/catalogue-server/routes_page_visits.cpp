@@ -16,8 +16,8 @@ bool IsPagePath(const std::string& path) {
 
 }  // namespace
 
-void RegisterPageVisitRoutes(httplib::Server& server, ServerContext& context) {
-  server.set_pre_routing_handler([&context](const httplib::Request& request, httplib::Response&) {
+void RegisterPageVisitRoutes(httplib::Server&, ServerContext& context) {
+  context.request_watchers.push_back([&context](const httplib::Request& request) {
     if (request.method == "GET" && IsPagePath(request.path)) {
       Json::Value record;
       record["service"] = "page";
@@ -29,6 +29,5 @@ void RegisterPageVisitRoutes(httplib::Server& server, ServerContext& context) {
       record["cookie"] = request.get_header_value("Cookie");
       context.recorder->Append(record);
     }
-    return httplib::Server::HandlerResponse::Unhandled;
   });
 }

@@ -14,6 +14,7 @@
 
 #include "platform/log/log.h"
 #include "tools/catalogue-server/demo_catalogue.h"
+#include "tools/catalogue-server/installer_sizes.h"
 #include "tools/catalogue-server/routes.h"
 #include "tools/catalogue-server/server_context.h"
 
@@ -93,11 +94,27 @@ std::set<std::string> ProgramPagePaths(const std::string& root) {
   return paths;
 }
 
+constexpr char kInstallers[] = "/installers/";
+
+// The bytes of a served file from `offset`: the file's own, then (past its
+// end) the padding, zero bytes made as they are asked for.
+bool SendPart(int descriptor, std::size_t file_size, std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+  std::string buffer(std::min(length, kChunk), '\0');
+  if (offset < file_size) {
+    ssize_t got = ::pread(descriptor, buffer.data(), std::min(buffer.size(), file_size - offset), static_cast<off_t>(offset));
+    if (got <= 0) return false;
+    buffer.resize(static_cast<std::size_t>(got));
+  }
+  return sink.write(buffer.data(), buffer.size());
+}
+
 }  // namespace
 
 // Files are streamed from disk in chunks as the client takes them, never read
 // whole first: a large installer starts at once and costs no more memory than
-// a small one, and HEAD answers the length without reading anything. With
+// a small one, and HEAD answers the length without reading anything. A demo
+// installer is sent at the size of its catalogue record, padded after the
+// script (which ends before the padding, so it runs as it is). With
 // --installer-seconds the demo installers arrive slowly enough to watch.
 void RegisterStaticRoutes(httplib::Server& server, ServerContext& context) {
   std::string root = context.options.demo_dir;
@@ -108,9 +125,10 @@ void RegisterStaticRoutes(httplib::Server& server, ServerContext& context) {
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   std::set<std::string> program_pages = ProgramPagePaths(root);
+  InstallerSizes sizes(LoadDemoSoftwares(root));
   const int installer_seconds = context.options.installer_seconds;
-  server.Get(R"(/.*)", [root, program_pages, installer_seconds](const httplib::Request& request,
-                                                                httplib::Response& response) {
+  server.Get(R"(/.*)", [root, program_pages, sizes, installer_seconds](const httplib::Request& request,
+                                                                       httplib::Response& response) {
     std::string path = program_pages.count(request.path) ? root + "/quellora/soft.html" : FileOfRequest(root, request.path);
     int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat file;
@@ -121,20 +139,20 @@ void RegisterStaticRoutes(httplib::Server& server, ServerContext& context) {
       return;
     }
     auto descriptor = std::make_shared<int>(fd);
+    const std::size_t file_size = static_cast<std::size_t>(file.st_size);
+    const bool installer = request.path.rfind(kInstallers, 0) == 0;
+    const std::size_t length =
+        installer ? std::max<std::size_t>(file_size, sizes.Of(request.path.substr(sizeof kInstallers - 1))) : file_size;
     // A whole installer only: a range is sent as before, and a HEAD sends
     // nothing.
     std::shared_ptr<PartSchedule> schedule;
-    if (installer_seconds > 0 && request.method == "GET" && request.ranges.empty() &&
-        request.path.rfind("/installers/", 0) == 0)
-      schedule = std::make_shared<PartSchedule>(static_cast<std::size_t>(file.st_size), installer_seconds);
+    if (installer_seconds > 0 && request.method == "GET" && request.ranges.empty() && installer)
+      schedule = std::make_shared<PartSchedule>(length, installer_seconds);
     response.set_content_provider(
-        static_cast<std::size_t>(file.st_size), ContentType(path),
-        [descriptor, schedule](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          if (schedule) length = std::min(length, schedule->WaitForPartOf(offset));
-          std::string buffer(std::min(length, kChunk), '\0');
-          ssize_t got = ::pread(*descriptor, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-          if (got <= 0) return false;
-          return sink.write(buffer.data(), static_cast<std::size_t>(got));
+        length, ContentType(path),
+        [descriptor, file_size, schedule](std::size_t offset, std::size_t wanted, httplib::DataSink& sink) {
+          if (schedule) wanted = std::min(wanted, schedule->WaitForPartOf(offset));
+          return SendPart(*descriptor, file_size, offset, wanted, sink);
         },
         [descriptor](bool) { ::close(*descriptor); });
   });

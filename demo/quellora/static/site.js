@@ -1,6 +1,7 @@
 // The demo catalogue's pages: program cards and rows, one-click installs
-// through the program's page functions, the installed state, download
-// progress, and links between the program's tabs.
+// through the program's page functions, the installed state, the updates the
+// program lists, download progress, screenshots in the program's picture
+// viewer, and links between the program's tabs.
 //
 // The program answers page calls through external.CallRequest (or
 // NimCefWebInstance.call). A function the program has not got yet answers
@@ -14,8 +15,10 @@
 
   var softwares = [];
   var byId = {};
-  var installed = {};  // softid -> {version: installed version}
-  var states = {};     // softid -> {state, progress}
+  var scanned = {};    // softid -> {filePath}: the program's last scan ("GetSoftList")
+  var present = {};    // softid -> true/false: its uninstall key read now ("checksoftinstall")
+  var updates = {};    // softid -> true: on the program's update list ("getupdatelist")
+  var states = {};     // softid -> {state, progress, filePath}
 
   // ---- calling the program ----
 
@@ -105,10 +108,35 @@
     };
   }
 
+  // Installed as far as the program knows: the keys read now decide, the
+  // scan answers for what they have not been asked about yet.
+  function isInstalled(softid) {
+    if (present[softid] !== undefined) return present[softid];
+    return !!scanned[softid];
+  }
+
+  // The program's main file, when the program found it.
+  function mainFile(softid) {
+    var state = states[softid];
+    var file = (state && state.state === STATE.installed && state.filePath) || (scanned[softid] && scanned[softid].filePath) || "";
+    return file.replace(/\\+/g, "\\");
+  }
+
+  function hasUpdate(soft) { return !!updates[soft.softid]; }
+
+  function open(soft) {
+    var file = mainFile(soft.softid);
+    if (file) call("runapp", { name: file });
+  }
+
   function install(soft) {
     var state = states[soft.softid];
     if (state && (state.state === STATE.downloading || state.state === STATE.listed || state.state === STATE.downloaded)) return;
-    if (installed[soft.softid] && !hasUpdate(soft)) return;
+    var justInstalled = state && state.state === STATE.installed;
+    if (justInstalled || (isInstalled(soft.softid) && !hasUpdate(soft))) {
+      open(soft);
+      return;
+    }
     setState(soft.softid, STATE.listed, 0);
     call("DownloadFile", taskJson(soft), function (text) {
       var reply = parse(text);
@@ -122,12 +150,13 @@
     });
   }
 
-  function hasUpdate(soft) {
-    var copy = installed[soft.softid];
-    return !!(copy && copy.version && soft.version && copy.version !== soft.version);
-  }
-
   // ---- the install buttons ----
+
+  // An installed program's button says 已安装, and 打开 under the pointer
+  // when the program knows its main file.
+  function installedLook(soft) {
+    return { text: "已安装", css: mainFile(soft.softid) ? "installed openable" : "installed", bar: 0 };
+  }
 
   function buttonText(soft) {
     var state = states[soft.softid] || { state: STATE.idle, progress: 0 };
@@ -135,11 +164,11 @@
       case STATE.listed: return { text: "等待下载", css: "busy", bar: 0 };
       case STATE.downloading: return { text: "下载中 " + state.progress + "%", css: "busy", bar: state.progress };
       case STATE.downloaded: return { text: "安装中…", css: "busy", bar: 100 };
-      case STATE.installed: return { text: "已安装", css: "installed", bar: 0 };
+      case STATE.installed: return installedLook(soft);
       case STATE.failed: return { text: "重新下载", css: "failed", bar: 0 };
     }
     if (hasUpdate(soft)) return { text: "一键升级", css: "update", bar: 0 };
-    if (installed[soft.softid]) return { text: "已安装", css: "installed", bar: 0 };
+    if (isInstalled(soft.softid)) return installedLook(soft);
     return { text: "一键安装", css: "", bar: 0 };
   }
 
@@ -150,14 +179,18 @@
     var look = buttonText(soft);
     Array.prototype.forEach.call(buttons, function (button) {
       button.className = "install" + (look.css ? " " + look.css : "");
-      button.querySelector(".label").textContent = look.text;
+      var hovered = button.matches(":hover") && button.classList.contains("openable");
+      button.querySelector(".label").textContent = hovered ? "打开" : look.text;
       button.querySelector(".bar").style.width = look.bar + "%";
     });
   }
 
-  function setState(softid, state, progress) {
-    states[softid] = { state: state, progress: progress || 0 };
-    if (state === STATE.installed) installed[softid] = { version: (byId[softid] || {}).version };
+  function setState(softid, state, progress, filePath) {
+    states[softid] = { state: state, progress: progress || 0, filePath: filePath || "" };
+    if (state === STATE.installed) {
+      present[softid] = true;
+      delete updates[softid];
+    }
     paintButtons(softid);
   }
 
@@ -170,6 +203,10 @@
       event.stopPropagation();
       install(soft);
     });
+    button.addEventListener("mouseenter", function () {
+      if (button.classList.contains("openable")) button.querySelector(".label").textContent = "打开";
+    });
+    button.addEventListener("mouseleave", function () { paintButtons(soft.softid); });
     return button;
   }
 
@@ -238,19 +275,26 @@
 
   // ---- what the program knows ----
 
+  // What the program knows of the installed programs: its last scan (with
+  // each program's main file), its update list (which leaves out what the
+  // user ignores and what is never offered an update), and the uninstall
+  // keys as they are now.
   function readInstalled() {
     call("GetSoftList", "{}", function (text) {
       var result = parse(text);
-      if (result && result.softList) {
-        installed = {};
-        result.softList.forEach(function (entry) {
-          installed[entry.softid] = { version: entry.displayVersion || "" };
-        });
-        refreshAll();
-      } else {
-        checkInstalledByName();
-      }
-    }, checkInstalledByName);
+      scanned = {};
+      ((result && result.softList) || []).forEach(function (entry) {
+        scanned[entry.softid] = { filePath: entry.filePath || "" };
+      });
+      refreshAll();
+    });
+    call("getupdatelist", "{}", function (text) {
+      var list = parse(text);
+      updates = {};
+      ((list && list.softList) || []).forEach(function (entry) { updates[entry.softid] = true; });
+      refreshAll();
+    });
+    checkInstalledByName();
   }
 
   function checkInstalledByName() {
@@ -261,18 +305,19 @@
       result.newData.forEach(function (entry, index) {
         var soft = softwares[index];
         if (!soft || entry.name !== soft.displayName) return;
-        if (entry.installed === 1 && !installed[soft.softid]) installed[soft.softid] = { version: "" };
-        if (entry.installed === 0) delete installed[soft.softid];
+        present[soft.softid] = entry.installed === 1;
       });
       refreshAll();
     });
   }
 
+  // A download already running when the page opens (no answer for a program
+  // in no download list).
   function readStates(list) {
     list.forEach(function (soft) {
       call("GetSoftState", { softid: soft.softid }, function (text) {
         var reply = parse(text);
-        if (reply && reply.softid === soft.softid) setState(soft.softid, reply.state, reply.progress);
+        if (reply && reply.softid === soft.softid && reply.state !== STATE.installed) setState(soft.softid, reply.state, reply.progress);
       });
     });
   }
@@ -285,7 +330,8 @@
   window.RefreshSoftState = function (text) {
     var progress = typeof text === "string" ? parse(text) : text;
     if (!progress || typeof progress.softid !== "number") return;
-    setState(progress.softid, progress.state, progress.progress);
+    setState(progress.softid, progress.state, progress.progress, progress.filePath);
+    if (progress.state === STATE.installed) setTimeout(readInstalled, 1500);
   };
   window.RefreshIndex = function () {
     window.Site.refreshCount += 1;
@@ -340,6 +386,37 @@
         });
       });
     },
+    // The search page: the catalogue's matches for the keyword of its
+    // address (form-encoded, '+' for a blank, as the program sends it), each
+    // with the button of its state.
+    search: function () {
+      var match = /[?&]keyword=([^&]*)/.exec(location.search);
+      var keyword = "";
+      try { keyword = match ? decodeURIComponent(match[1].replace(/\+/g, " ")) : ""; } catch (e) {}
+      var summary = document.getElementById("summary");
+      var request = new XMLHttpRequest();
+      request.open("GET", "/vantleDown/GetSoftSearchItems.jhtml?keyword=" + encodeURIComponent(keyword) + "&pageSize=50&pageNo=1");
+      request.onload = function () {
+        var reply = parse(request.responseText);
+        var found = ((reply && reply.softwares) || []).map(function (item) { return byId[item.softid]; })
+          .filter(function (soft) { return !!soft; });
+        summary.textContent = "";
+        summary.appendChild(document.createTextNode("搜索“"));
+        summary.appendChild(el("em", "", keyword || "全部软件"));
+        summary.appendChild(document.createTextNode("”，共找到 " + ((reply && reply.totalCount) || 0) + " 款软件"));
+        if (!found.length) {
+          var box = el("div", "search-empty");
+          box.appendChild(el("strong", "", "没有找到与“" + keyword + "”相关的软件"));
+          box.appendChild(document.createTextNode("换个关键词试试，例如软件的名称或用途"));
+          var list = document.getElementById("results");
+          list.parentNode.replaceChild(box, list);
+          return;
+        }
+        fill("results", found, function (soft) { return row(soft, false); });
+      };
+      request.onerror = function () { summary.textContent = "搜索服务暂时无法访问，请稍后再试"; };
+      request.send();
+    },
     pdf: function () {
       fill("pdf-reader", pick(function (s) { return s.softid === 1006; }), card);
     },
@@ -362,6 +439,7 @@
       document.getElementById("detail-text").textContent =
         soft.name + "（" + soft.displayName + "）是一款" + soft.shortcomment + "。安装包经过安全检测，支持一键安装，安装完成后可在「软件升级」中及时获取新版本，" +
         "不需要时可在「软件卸载」中彻底卸载并清理残留。";
+      showScreenshots(soft);
       var slot = document.getElementById("detail-install");
       slot.appendChild(makeButton(soft));
       paintButtons(soft.softid);
@@ -370,6 +448,28 @@
       if (/[?&]install(&|=|$)/.test(location.search)) install(soft);
     }
   };
+
+  // A program's screenshots ("/quellora/shots/<softid>_<n>.png"); a click
+  // opens them in the program's picture viewer at the one clicked.
+  var SHOTS_PER_PROGRAM = 3;
+  function showScreenshots(soft) {
+    var holder = document.getElementById("detail-shots");
+    if (!holder) return;
+    var urls = [];
+    for (var n = 1; n <= SHOTS_PER_PROGRAM; ++n) urls.push(location.origin + "/quellora/shots/" + soft.softid + "_" + n + ".png");
+    urls.forEach(function (url, index) {
+      var image = document.createElement("img");
+      image.className = "shot";
+      image.src = url;
+      image.alt = soft.name + " 截图 " + (index + 1);
+      image.addEventListener("click", function () {
+        call("swiper", { images: JSON.stringify({ src: urls }), index: index }, null, function () {
+          notice("请在岚柏软件管家中查看大图");
+        });
+      });
+      holder.appendChild(image);
+    });
+  }
 
   // The program's own functions, shown on the home page.
   var Natives = {

@@ -33,6 +33,11 @@ class ViewPlacements : public ChildHost {
       for (const char* signal : {"button-press-event", "button-release-event", "scroll-event", "motion-notify-event"})
         g_signal_connect_after(view, signal,
                                G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }), nullptr);
+      // Before the page: no input while the window is disabled by a modal
+      // window, and the window's sizing edges over the view.
+      g_signal_connect(view, "event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent* event, gpointer) -> gboolean {
+                         return uigtk::FilterNativeChildInput(widget, event);
+                       }), nullptr);
     }
     views[view] = Placed{parent, rect};
     Apply(view, rect);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <shared_mutex>
 
 #include "platform/log/log.h"
 
@@ -12,31 +13,47 @@ namespace {
 
 thread_local FrameworkThread* current_thread = nullptr;
 
-std::mutex& RegistryMutex() {
-  static std::mutex mutex;
+// Look-ups (every post) share the registry; only registering and leaving it
+// take it alone.
+std::shared_mutex& RegistryMutex() {
+  static std::shared_mutex mutex;
   return mutex;
 }
 
-std::map<int, FrameworkThread*>& Registry() {
-  static std::map<int, FrameworkThread*> registry;
+struct Registered {
+  FrameworkThread* thread;
+  // Shared with the thread, so that a post can wake the loop after it has let
+  // go of the registry: a posting thread pre-empted in the wake-up then holds
+  // up no other thread's posts.
+  std::shared_ptr<MessageLoop> loop;
+};
+
+std::map<int, Registered>& Registry() {
+  static std::map<int, Registered> registry;
   return registry;
 }
 
 enum class PostKind { kNormal, kDelayed, kUrgent };
 
 bool PostTo(int id, const StdClosure& task, TimeDelta delay, PostKind kind) {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  auto it = Registry().find(id);
-  if (it == Registry().end()) return false;
-  FrameworkThread* thread = it->second;
-  if (!thread->IsRunning() || thread->IsQuitting() || !thread->message_loop()) return false;
+  std::shared_ptr<MessageLoop> loop;
+  {
+    std::shared_lock<std::shared_mutex> lock(RegistryMutex());
+    auto it = Registry().find(id);
+    if (it == Registry().end()) return false;
+    FrameworkThread* thread = it->second.thread;
+    if (!thread->IsRunning() || thread->IsQuitting()) return false;
+    loop = it->second.loop;
+  }
+  // A thread that ends meanwhile has closed its loop, which then refuses the
+  // task (or destroys it unrun, as any task still queued at the end).
   switch (kind) {
     case PostKind::kNormal:
-      return thread->message_loop()->PostTask(task);
+      return loop->PostTask(task);
     case PostKind::kDelayed:
-      return thread->message_loop()->PostDelayedTask(task, delay);
+      return loop->PostDelayedTask(task, delay);
     case PostKind::kUrgent:
-      return thread->message_loop()->PostUrgentTask(task);
+      return loop->PostUrgentTask(task);
   }
   return false;
 }
@@ -54,7 +71,7 @@ void FrameworkThread::Run() { loop_->Run(); }
 
 void FrameworkThread::Loop(MessageLoop::Type type, const std::function<void()>& started) {
   current_thread = this;
-  loop_ = std::make_unique<MessageLoop>(type);
+  loop_ = std::make_shared<MessageLoop>(type);
   quitting_ = false;
   // Accepting before Init: Init itself may post to this thread.
   running_ = true;
@@ -136,22 +153,23 @@ bool ThreadManager::RegisterThread(int id) {
     logkit::Error("RegisterThread({}): the caller is not a framework thread", id);
     return false;
   }
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  auto [it, added] = Registry().emplace(id, thread);
-  if (!added && it->second != thread) {
-    logkit::Error("RegisterThread({}): the id is taken by {}", id, it->second->name());
+  std::unique_lock<std::shared_mutex> lock(RegistryMutex());
+  auto [it, added] = Registry().emplace(id, Registered{thread, thread->loop_});
+  if (!added && it->second.thread != thread) {
+    logkit::Error("RegisterThread({}): the id is taken by {}", id, it->second.thread->name());
     return false;
   }
+  it->second.loop = thread->loop_;
   return true;
 }
 
 bool ThreadManager::UnregisterThread() {
   FrameworkThread* thread = current_thread;
   if (!thread) return false;
-  std::lock_guard<std::mutex> lock(RegistryMutex());
+  std::unique_lock<std::shared_mutex> lock(RegistryMutex());
   bool removed = false;
   for (auto it = Registry().begin(); it != Registry().end();) {
-    if (it->second == thread) {
+    if (it->second.thread == thread) {
       it = Registry().erase(it);
       removed = true;
     } else {
@@ -162,9 +180,9 @@ bool ThreadManager::UnregisterThread() {
 }
 
 void ThreadManager::Forget(FrameworkThread* thread) {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
+  std::unique_lock<std::shared_mutex> lock(RegistryMutex());
   for (auto it = Registry().begin(); it != Registry().end();) {
-    it = it->second == thread ? Registry().erase(it) : std::next(it);
+    it = it->second.thread == thread ? Registry().erase(it) : std::next(it);
   }
 }
 
@@ -185,16 +203,16 @@ FrameworkThread* ThreadManager::CurrentThread() { return current_thread; }
 bool ThreadManager::IsOnThread(int id) {
   FrameworkThread* thread = current_thread;
   if (!thread) return false;
-  std::lock_guard<std::mutex> lock(RegistryMutex());
+  std::shared_lock<std::shared_mutex> lock(RegistryMutex());
   auto it = Registry().find(id);
-  return it != Registry().end() && it->second == thread;
+  return it != Registry().end() && it->second.thread == thread;
 }
 
 MessageLoop* ThreadManager::LoopOf(int id) {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
+  std::shared_lock<std::shared_mutex> lock(RegistryMutex());
   auto it = Registry().find(id);
-  if (it == Registry().end() || !it->second->IsRunning() || it->second->IsQuitting()) return nullptr;
-  return it->second->message_loop();
+  if (it == Registry().end() || !it->second.thread->IsRunning() || it->second.thread->IsQuitting()) return nullptr;
+  return it->second.loop.get();
 }
 
 }  // namespace nbase

@@ -49,12 +49,13 @@ class FrameworkThread {
   MessageLoop* message_loop() const { return loop_.get(); }
 
  private:
+  friend class ThreadManager;
   void ThreadMain(MessageLoop::Type type);
   void Loop(MessageLoop::Type type, const std::function<void()>& started);
 
   std::string name_;
   std::thread thread_;
-  std::unique_ptr<MessageLoop> loop_;
+  std::shared_ptr<MessageLoop> loop_;  // shared with the registry while registered
   std::atomic<bool> running_{false};
   std::atomic<bool> quitting_{false};
   std::mutex start_mutex_;
@@ -63,7 +64,11 @@ class FrameworkThread {
   bool ended_ = false;  // under start_mutex_: the thread's routine has returned
 };
 
-// The registry of framework threads by id. Every member is thread-safe.
+// The registry of framework threads by id. Every member is thread-safe. A
+// post looks its target up under a shared lock and queues and wakes the loop
+// after letting go of it, holding the loop itself, so that one thread's
+// wake-up never holds up another's post (each loop still takes posts in the
+// order they come).
 class ThreadManager {
  public:
   static bool RegisterThread(int id);
@@ -74,8 +79,7 @@ class ThreadManager {
   static bool IsOnThread(int id);
   // The loop of a registered, running, non-quitting thread, or null.
   static MessageLoop* LoopOf(int id);
-  // Posts to the loop of `id` under the registry's lock, so the thread cannot
-  // go away between the look-up and the post.
+  // Posts are served before the ordinary tasks of `id`.
   static bool PostUrgentTask(int id, const StdClosure& task);
 
  private:

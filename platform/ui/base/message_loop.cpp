@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <vector>
 
 namespace nbase {
@@ -58,6 +59,12 @@ MessageLoop::~MessageLoop() {
   g_main_context_unref(context_);
 }
 
+namespace {
+std::atomic<MessageLoop::WakeHook> wake_hook{nullptr};
+}  // namespace
+
+void MessageLoop::SetWakeHookForTesting(WakeHook hook) { wake_hook.store(hook); }
+
 bool MessageLoop::Enqueue(StdClosure task, int64_t delay_ms, bool urgent) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -70,6 +77,7 @@ bool MessageLoop::Enqueue(StdClosure task, int64_t delay_ms, bool urgent) {
       ready_.push_back(std::move(task));
     }
   }
+  if (WakeHook hook = wake_hook.load()) hook(this);
   g_main_context_wakeup(context_);
   return true;
 }

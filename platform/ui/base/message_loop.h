@@ -54,6 +54,11 @@ class MessageLoop {
   bool IsClosed() const;
   bool QuitRequested() const;
 
+  // Tests: called by every post just before it wakes the loop it queued on
+  // (null: none), so a test can hold a posting thread inside its wake-up.
+  using WakeHook = void (*)(MessageLoop* loop);
+  static void SetWakeHookForTesting(WakeHook hook);
+
  private:
   friend struct LoopSourceFuncs;
   bool Ready(int* timeout_ms);

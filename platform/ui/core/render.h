@@ -38,6 +38,11 @@ class IRenderContext {
   // positive sweep clockwise.
   virtual void DrawArc(const UiRect& rect, int width, double start_degrees, double sweep_degrees,
                        uint32_t argb, int alpha) = 0;
+  // Raw pixels (a bitmap the program made): `width` x `height` pixels of
+  // 32-bit premultiplied ARGB, row after row, `stride` pixels apart, drawn
+  // unscaled with their top-left corner at `at`, with the given opacity.
+  virtual void DrawPixels(const CPoint& /*at*/, const uint32_t* /*argb*/, int /*width*/, int /*height*/,
+                          int /*stride*/, int /*alpha*/) {}
   // Until the matching PopClip, drawing lands only inside `rect` (and inside
   // the clips pushed before it).
   virtual void PushClip(const UiRect& /*rect*/) {}

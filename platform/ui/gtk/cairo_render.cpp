@@ -151,6 +151,26 @@ void CairoRenderContext::FillRect(const ui::UiRect& rect, uint32_t argb, int alp
   cairo_restore(cr_);
 }
 
+void CairoRenderContext::DrawPixels(const ui::CPoint& at, const uint32_t* argb, int width, int height, int stride,
+                                    int alpha) {
+  if (!argb || width <= 0 || height <= 0 || stride < width || alpha <= 0) return;
+  // Cairo's ARGB32 is the same premultiplied layout in native byte order;
+  // the surface only borrows the pixels for this draw.
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(argb)), CAIRO_FORMAT_ARGB32, width, height,
+      stride * static_cast<int>(sizeof(uint32_t)));
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    cairo_save(cr_);
+    cairo_set_source_surface(cr_, surface, at.x, at.y);
+    cairo_rectangle(cr_, at.x, at.y, width, height);
+    cairo_clip(cr_);
+    if (alpha >= 255) cairo_paint(cr_);
+    else cairo_paint_with_alpha(cr_, alpha / 255.0);
+    cairo_restore(cr_);
+  }
+  cairo_surface_destroy(surface);
+}
+
 void CairoRenderContext::DrawImage(const ui::ImageDescription& desc, const ui::UiRect& control, int alpha) {
   auto image = ImageCache::Get(desc.resolved, desc.on_disk);
   if (!image) return;

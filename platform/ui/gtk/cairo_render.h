@@ -23,6 +23,8 @@ class CairoRenderContext : public ui::IRenderContext {
   void DrawBorder(const ui::UiRect& rect, int width, uint32_t argb, const ui::UiSize& round, int alpha) override;
   void DrawArc(const ui::UiRect& rect, int width, double start_degrees, double sweep_degrees, uint32_t argb,
                int alpha) override;
+  void DrawPixels(const ui::CPoint& at, const uint32_t* argb, int width, int height, int stride,
+                  int alpha) override;
   void PushClip(const ui::UiRect& rect) override;
   void PopClip() override;
 

@@ -14,6 +14,7 @@
 #include "platform/ui/gtk/icon_picture.h"
 #include "platform/ui/gtk/image_cache.h"
 #include "platform/ui/gtk/key_codes.h"
+#include "platform/ui/gtk/native_container.h"
 #include "platform/ui/gtk/native_editor.h"
 #include "platform/ui/nim_comp/shadow_wnd_base.h"
 #include "platform/ui/window/icon.h"
@@ -64,7 +65,7 @@ class GtkBackend : public ui::WindowBackend {
                                        GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
                                        GDK_ENTER_NOTIFY_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
                                        GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
-    fixed_ = gtk_fixed_new();
+    fixed_ = NewNativeContainer();
     gtk_container_add(GTK_CONTAINER(widget_), fixed_);
     gtk_widget_show(fixed_);
     editor_ = std::make_unique<NativeEditor>(fixed_);
@@ -189,27 +190,105 @@ class GtkBackend : public ui::WindowBackend {
   }
 
   void Raise() override {
-    if (!widget_ || in_focus_in_ || !gtk_widget_get_visible(widget_)) return;
-    gtk_window_present_with_time(GTK_WINDOW(widget_), gtk_get_current_event_time());
-    ShowShadow(true);
-    RaiseOwnedWindows();
+    if (!widget_ || !gtk_widget_get_visible(widget_)) return;
+    if (!in_focus_in_) {
+      gtk_window_present_with_time(GTK_WINDOW(widget_), gtk_get_current_event_time());
+      ShowShadow(true);
+      RaiseOwnedWindows();
+    }
+    // A native dialog open over the window (a message box) takes the
+    // activation meant for it.
+    if (native_modal_ && gtk_widget_get_visible(native_modal_))
+      gtk_window_present_with_time(GTK_WINDOW(native_modal_), gtk_get_current_event_time());
   }
 
-  // Owned windows stay above their owner, as on Windows. A window manager
-  // keeps transient windows there; without one, raising the owner would
-  // bury its open pop-ups.
+  // Owned windows stay above their owner, and the windows they own above
+  // them, as on Windows. A window manager keeps transient windows there;
+  // without one, raising the owner would bury its open pop-ups and dialogs.
   void RaiseOwnedWindows() {
     if (!window_) return;
     for (ui::Window* other : ui::Window::AllWindows()) {
       if (other == window_ || other->GetOwner() != window_->GetHWND() || !other->IsWindowVisible()) continue;
       if (auto* owned = dynamic_cast<GtkBackend*>(other->GetBackend())) owned->RaiseWithoutActivation();
     }
+    if (native_modal_ && gtk_widget_get_visible(native_modal_))
+      if (GdkWindow* gdk = gtk_widget_get_window(native_modal_)) gdk_window_raise(gdk);
   }
 
-  void RaiseWithoutActivation() {
+  void RaiseWithoutActivation() override {
     if (!widget_ || !gtk_widget_get_visible(widget_)) return;
     if (shadow_ && gtk_widget_get_window(shadow_)) gdk_window_raise(gtk_widget_get_window(shadow_));
     if (GdkWindow* gdk = gtk_widget_get_window(widget_)) gdk_window_raise(gdk);
+    RaiseOwnedWindows();
+  }
+
+  void EnabledChanged(bool enabled) override {
+    if (!widget_) return;
+    // A tooltip up when a modal window opens goes with the hover state.
+    gtk_widget_set_has_tooltip(widget_, enabled);
+    gtk_widget_trigger_tooltip_query(widget_);
+    if (!enabled) on_sizing_edge_ = false;
+  }
+
+  void SetNativeModal(GtkWidget* dialog) { native_modal_ = dialog; }
+
+  // Input on a native child of the window, before the child sees it; true
+  // when the child must not get it.
+  bool FilterChildInput(GdkEvent* event) {
+    if (!Alive()) return false;
+    switch (event->type) {
+      case GDK_MOTION_NOTIFY:
+      case GDK_BUTTON_PRESS:
+      case GDK_2BUTTON_PRESS:
+      case GDK_3BUTTON_PRESS:
+      case GDK_BUTTON_RELEASE:
+      case GDK_SCROLL:
+      case GDK_KEY_PRESS:
+      case GDK_KEY_RELEASE:
+      case GDK_TOUCH_BEGIN:
+      case GDK_TOUCH_UPDATE:
+      case GDK_TOUCH_END:
+        break;
+      default:
+        return false;
+    }
+    if (!window_->IsEnabled()) {
+      // A disabled window passes no input to its children, as on Windows; a
+      // press brings its modal window forward instead.
+      if (event->type == GDK_BUTTON_PRESS) window_->ActivateNow();
+      return true;
+    }
+    if (event->type != GDK_MOTION_NOTIFY && event->type != GDK_BUTTON_PRESS) return false;
+    double x_root = 0, y_root = 0;
+    if (!gdk_event_get_root_coords(event, &x_root, &y_root)) return false;
+    HWND hwnd = hwnd_;
+    LPARAM screen = PackPoint(static_cast<int>(x_root), static_cast<int>(y_root));
+    LRESULT hit = window_->Dispatch(WM_NCHITTEST, 0, screen);
+    if (!ui::Window::FromHWND(hwnd) || !widget_) return true;
+    bool edge = hit >= HTLEFT && hit <= HTBOTTOMRIGHT;
+    GdkWindow* child_window = event->any.window;
+    if (event->type == GDK_MOTION_NOTIFY) {
+      // The window's sizing edges lie over its children too (a browser view
+      // reaching the window's edge): there the pointer shows the edge.
+      if (edge) {
+        SetCursorOn(child_window, EdgeCursorName(hit));
+        on_sizing_edge_ = true;
+        return true;
+      }
+      if (on_sizing_edge_) {
+        on_sizing_edge_ = false;
+        if (child_window) gdk_window_set_cursor(child_window, nullptr);
+      }
+      return false;
+    }
+    if (!edge || event->button.button != 1) return false;
+    if (ui::GetForegroundKitWindow() != hwnd) {
+      window_->ActivateNow();
+      if (!ui::Window::FromHWND(hwnd) || !widget_) return true;
+    }
+    window_->Dispatch(WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), screen);
+    if (ui::Window::FromHWND(hwnd) && widget_) BeginDrag(this, hit, &event->button);
+    return true;
   }
 
   void GrabPointer(bool grab) override {
@@ -381,26 +460,36 @@ class GtkBackend : public ui::WindowBackend {
     return G_SOURCE_REMOVE;
   }
 
-  void UpdateCursor(int x, int y, LRESULT hit) {
-    const char* name = "default";
+  static const char* EdgeCursorName(LRESULT hit) {
     switch (hit) {
       case HTLEFT:
       case HTRIGHT:
-        name = "ew-resize";
-        break;
+        return "ew-resize";
       case HTTOP:
       case HTBOTTOM:
-        name = "ns-resize";
-        break;
+        return "ns-resize";
       case HTTOPLEFT:
       case HTBOTTOMRIGHT:
-        name = "nwse-resize";
-        break;
+        return "nwse-resize";
       case HTTOPRIGHT:
       case HTBOTTOMLEFT:
-        name = "nesw-resize";
-        break;
+        return "nesw-resize";
       default:
+        return nullptr;
+    }
+  }
+
+  void SetCursorOn(GdkWindow* gdk, const char* name) {
+    if (!gdk) return;
+    GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget_), name);
+    gdk_window_set_cursor(gdk, cursor);
+    if (cursor) g_object_unref(cursor);
+  }
+
+  void UpdateCursor(int x, int y, LRESULT hit) {
+    const char* name = EdgeCursorName(hit);
+    if (!name) {
+      name = "default";
         for (ui::Control* c = window_->FindControl(ui::CPoint(x, y)); c; c = c->GetParent()) {
           if (c->GetCursorType() == ui::kCursorHand) {
             name = "pointer";
@@ -422,7 +511,7 @@ class GtkBackend : public ui::WindowBackend {
   }
 
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, GtkBackend* self) {
-    if (!self->Alive()) return FALSE;
+    if (!self->Alive() || !self->window_->IsEnabled()) return FALSE;
     int x, y;
     self->ToClient(event->x_root, event->y_root, &x, &y);
     HWND hwnd = self->hwnd_;
@@ -448,6 +537,12 @@ class GtkBackend : public ui::WindowBackend {
     self->ToClient(event->x_root, event->y_root, &x, &y);
     LPARAM point = PackPoint(x, y);
     bool inside = window->GetClientRect().IsPointIn(ui::CPoint(x, y));
+    if (!window->IsEnabled()) {
+      // No hit test and no input for a disabled window: a press brings its
+      // modal window forward.
+      if (event->type == GDK_BUTTON_PRESS) window->ActivateNow();
+      return TRUE;
+    }
     if (event->type == GDK_BUTTON_PRESS && inside && ui::GetForegroundKitWindow() != hwnd &&
         gtk_window_get_accept_focus(GTK_WINDOW(self->widget_))) {
       window->ActivateNow();
@@ -555,6 +650,9 @@ class GtkBackend : public ui::WindowBackend {
 
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, GtkBackend* self) {
     if (!self->Alive()) return FALSE;
+    // A disabled window takes no keys, nor do its children (a browser view
+    // that had the focus when a modal window opened).
+    if (!self->window_->IsEnabled()) return TRUE;
     // Alt+F4 closes the window wherever its focus is, a browser view included.
     if (event->keyval == GDK_KEY_F4 && (event->state & GDK_MOD1_MASK)) {
       PostMessageW(self->hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -576,6 +674,7 @@ class GtkBackend : public ui::WindowBackend {
 
   static gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, GtkBackend* self) {
     if (!self->Alive()) return FALSE;
+    if (!self->window_->IsEnabled()) return TRUE;
     if (self->NativeChildHasFocus()) return FALSE;
     UINT vk = VirtualKeyOf(event->keyval);
     bool editing = self->editor_->Current() != nullptr;
@@ -635,7 +734,7 @@ class GtkBackend : public ui::WindowBackend {
   }
 
   static gboolean OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip, GtkBackend* self) {
-    if (!self->Alive()) return FALSE;
+    if (!self->Alive() || !self->window_->IsEnabled()) return FALSE;
     for (ui::Control* c = self->window_->FindControl(ui::CPoint(x, y)); c; c = c->GetParent()) {
       std::u16string text = c->GetToolTipText();
       if (text.empty()) continue;
@@ -661,6 +760,8 @@ class GtkBackend : public ui::WindowBackend {
   bool key_for_editor_ = false;
   bool grab_wanted_ = false;
   bool grabbed_ = false;
+  bool on_sizing_edge_ = false;
+  GtkWidget* native_modal_ = nullptr;
   double scroll_rest_ = 0;
   guint frame_timer_ = 0;
   std::string cursor_name_ = "default";
@@ -742,6 +843,18 @@ GtkWidget* GtkWindowOf(HWND hwnd) {
 GtkWidget* NativeContainerOf(HWND hwnd) {
   auto it = Backends().find(hwnd);
   return it == Backends().end() ? nullptr : it->second->container();
+}
+
+bool FilterNativeChildInput(GtkWidget* child, GdkEvent* event) {
+  GtkWidget* top = child ? gtk_widget_get_toplevel(child) : nullptr;
+  for (auto& [hwnd, backend] : Backends())
+    if (backend->widget() && backend->widget() == top) return backend->FilterChildInput(event);
+  return false;
+}
+
+void SetNativeModal(HWND owner, GtkWidget* dialog) {
+  auto it = Backends().find(owner);
+  if (it != Backends().end()) it->second->SetNativeModal(dialog);
 }
 
 void FlushDrawing() {

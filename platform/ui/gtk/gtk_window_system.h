@@ -11,6 +11,7 @@
 #include "platform/ui/window/backend.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef union _GdkEvent GdkEvent;
 
 namespace uigtk {
 
@@ -27,6 +28,19 @@ bool IsGtkWindowSystemInstalled();
 // coordinates. Null for unknown handles or without the GTK system.
 GtkWidget* GtkWindowOf(HWND hwnd);
 GtkWidget* NativeContainerOf(HWND hwnd);
+
+// Input that reached a native child of a kit window (a browser view), before
+// the child handles it. True when the child must not get it: the window is
+// disabled (a modal window is open over it; a press brings that window
+// forward), or the pointer is on one of the window's sizing edges, which
+// lie over its children too (the pointer shows the edge, a press resizes
+// the window as its hit test says).
+bool FilterNativeChildInput(GtkWidget* child, GdkEvent* event);
+
+// A native dialog (a message box, a file chooser) open over `owner`, modal
+// to it; null when it has closed. Activating or raising the owner brings
+// the dialog to the front with the focus, as on Windows.
+void SetNativeModal(HWND owner, GtkWidget* dialog);
 
 // Draws what is due now on every kit window (tests, screenshots).
 void FlushDrawing();

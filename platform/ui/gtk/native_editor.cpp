@@ -6,6 +6,7 @@
 #include "platform/ui/control/rich_edit.h"
 #include "platform/ui/core/global_manager.h"
 #include "platform/ui/gtk/cairo_render.h"
+#include "platform/ui/gtk/gtk_window_system.h"
 #include "platform/ui/window/win_defs.h"
 
 namespace uigtk {
@@ -118,6 +119,10 @@ void NativeEditor::Attach(ui::RichEdit* edit) {
       g_signal_connect(widget, "changed", G_CALLBACK(OnChanged), this);
     }
     gtk_fixed_put(GTK_FIXED(container_), widget, 0, 0);
+    // A disabled window's editor takes no pointer input either.
+    g_signal_connect(widget, "event", G_CALLBACK(+[](GtkWidget* w, GdkEvent* event, gpointer) -> gboolean {
+                       return FilterNativeChildInput(w, event);
+                     }), nullptr);
   }
   ApplyLook();
   SetWidgetText(edit->GetText());

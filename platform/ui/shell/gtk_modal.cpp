@@ -19,12 +19,16 @@ bool CanShowNativeDialogs() {
   return display == 1;
 }
 
-void RunModal(HWND owner, const std::function<void()>& run) {
+void RunModal(HWND owner, const std::function<void()>& run) { RunModal(owner, nullptr, run); }
+
+void RunModal(HWND owner, GtkWidget* dialog, const std::function<void()>& run) {
   bool disabled = owner && IsWindow(owner) && IsWindowEnabled(owner);
   if (disabled) EnableWindow(owner, FALSE);
+  if (owner && dialog) uigtk::SetNativeModal(owner, dialog);
   // The dialog's nested loop serves the UI loop's sends, posted messages and
   // timers meanwhile (MessageLoop nests always).
   run();
+  if (owner && dialog && IsWindow(owner)) uigtk::SetNativeModal(owner, nullptr);
   if (disabled && IsWindow(owner)) {
     EnableWindow(owner, TRUE);
     SetForegroundWindow(owner);

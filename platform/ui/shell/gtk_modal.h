@@ -19,6 +19,9 @@ bool CanShowNativeDialogs();
 // Runs `run` (which shows the dialog and returns when it has been answered)
 // with `owner` disabled.
 void RunModal(HWND owner, const std::function<void()>& run);
+// The same for a dialog window of its own, which activating or raising the
+// owner brings to the front meanwhile.
+void RunModal(HWND owner, GtkWidget* dialog, const std::function<void()>& run);
 
 // The owner's GTK window, for transient-for (null when none).
 GtkWidget* OwnerWidget(HWND owner);

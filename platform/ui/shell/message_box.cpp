@@ -4,6 +4,7 @@
 #include "platform/os/text.h"
 #include "platform/ui/shell/dialog_answers.h"
 #include "platform/ui/shell/gtk_modal.h"
+#include "platform/ui/shell/message_box_icon.h"
 #include "platform/ui/shell/win_shell.h"
 
 namespace {
@@ -58,6 +59,25 @@ int RunGtkBox(HWND owner, const std::u16string& text, const std::u16string& capt
   GtkWidget* dialog = gtk_message_dialog_new(parent ? GTK_WINDOW(parent) : nullptr, GTK_DIALOG_MODAL, kind,
                                              GTK_BUTTONS_NONE, "%s", os::Utf16ToUtf8(text).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), os::Utf16ToUtf8(caption).c_str());
+  // The flag's icon before the text, as Windows shows it (GTK's own boxes
+  // show none any more).
+  if (GtkWidget* icon = uishell::NewMessageBoxIcon(type)) {
+    GtkWidget* text_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GtkWidget* holder = text_area ? gtk_widget_get_parent(text_area) : nullptr;
+    if (holder && GTK_IS_CONTAINER(holder)) {
+      // The text goes into a row of its own with the icon before it.
+      GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+      g_object_ref(text_area);
+      gtk_container_remove(GTK_CONTAINER(holder), text_area);
+      gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(row), text_area, TRUE, TRUE, 0);
+      g_object_unref(text_area);
+      gtk_container_add(GTK_CONTAINER(holder), row);
+      gtk_widget_show_all(row);
+    } else {
+      gtk_widget_destroy(icon);
+    }
+  }
   switch (type & kButtonsMask) {
     case MB_YESNO:
     case MB_YESNOCANCEL:
@@ -78,7 +98,7 @@ int RunGtkBox(HWND owner, const std::u16string& text, const std::u16string& capt
   }
   gtk_window_set_keep_above(GTK_WINDOW(dialog), parent == nullptr);
   int response = GTK_RESPONSE_NONE;
-  uishell::RunModal(owner, [&] { response = gtk_dialog_run(GTK_DIALOG(dialog)); });
+  uishell::RunModal(owner, dialog, [&] { response = gtk_dialog_run(GTK_DIALOG(dialog)); });
   gtk_widget_destroy(dialog);
   // Closing the box by the window manager answers as Escape does.
   if (!ButtonAllowed(type, response)) response = (type & kButtonsMask) == MB_OK ? IDOK : DefaultAnswer(type);

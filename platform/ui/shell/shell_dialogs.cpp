@@ -52,7 +52,7 @@ std::u16string RunChooser(HWND owner, GtkFileChooserAction action, const std::u1
   if (chosen) gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), chosen);
   std::u16string result;
   int response = GTK_RESPONSE_CANCEL;
-  uishell::RunModal(owner, [&] { response = gtk_dialog_run(GTK_DIALOG(dialog)); });
+  uishell::RunModal(owner, dialog, [&] { response = gtk_dialog_run(GTK_DIALOG(dialog)); });
   if (response == GTK_RESPONSE_ACCEPT) {
     if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
       result = os::WindowsPath(file);

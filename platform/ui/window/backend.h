@@ -34,6 +34,13 @@ class WindowBackend {
   virtual bool TakesKey(Control* /*focus*/, UINT /*msg*/, WPARAM /*key*/) { return false; }
   // The window became the foreground window.
   virtual void Raise() {}
+  // The window comes to the front (with the windows it owns above it)
+  // without taking the activation: a disabled window passing its activation
+  // on to its modal window.
+  virtual void RaiseWithoutActivation() {}
+  // The window was enabled or disabled (EnableWindow): a disabled window
+  // shows no tooltip and passes no input to its native children.
+  virtual void EnabledChanged(bool /*enabled*/) {}
   // The window's icon (WM_SETICON): the big one when set, else the small one.
   virtual void SetIcon(HICON /*icon*/) {}
   // Pop-ups (menus): every pointer press comes to this window, also outside it.

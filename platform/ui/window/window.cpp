@@ -30,9 +30,32 @@ bool IsInputMessage(UINT msg) {
          msg == WM_CHAR || msg == WM_SYSKEYDOWN || msg == WM_CONTEXTMENU;
 }
 
+// The window that takes the activation meant for `window`. A window that a
+// modal window disabled passes it on to the top of its modal chain, as
+// Windows does; each window of the chain comes to the front on the way, so
+// the chain ends up above its owner. A disabled window that no kit window
+// holds (a native dialog is open over it, or the program disabled it) keeps
+// it; its backend brings such a dialog forward.
+Window* ModalTop(Window* window) {
+  for (int depth = 0; window && !window->IsEnabled() && depth < 32; ++depth) {
+    Window* modal = nullptr;
+    for (Window* other : Window::AllWindows()) {
+      // The newest modal window of the owner wins.
+      if (other != window && other->GetModalOwner() == window->GetHWND() && other->IsWindowVisible() &&
+          !other->IsDestroying())
+        modal = other;
+    }
+    if (!modal) break;
+    if (window->GetBackend()) window->GetBackend()->RaiseWithoutActivation();
+    window = modal;
+  }
+  return window;
+}
+
 // Moves the activation (and the keyboard focus) from one kit window to
 // another, with the messages Windows sends for it.
 void ChangeForeground(Window* to) {
+  to = ModalTop(to);
   HWND next = to ? to->GetHWND() : nullptr;
   HWND previous = foreground.exchange(next);
   if (to && to->GetBackend()) to->GetBackend()->Raise();
@@ -167,9 +190,19 @@ void Window::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (!enabled) {
+    // A disabled window sees no more input, so the pointer's marks go now:
+    // no control stays hot or pushed under a modal window and after it
+    // closes (the pointer is elsewhere by then).
+    EventDispatchScope scope;
+    Control* pressed = capture_;
     capture_ = nullptr;
-    hover_.clear();
+    std::vector<Control*> left;
+    left.swap(hover_);
+    if (pressed && std::find(left.begin(), left.end(), pressed) == left.end()) left.push_back(pressed);
+    for (Control* c : left)
+      if (!c->IsRemoved() && c->GetWindow() == this) SendRaw(c, kEventMouseLeave, last_mouse_);
   }
+  if (backend_ && !destroyed_) backend_->EnabledChanged(enabled);
 }
 
 void Window::Close(UINT nRet) {

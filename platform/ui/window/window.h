@@ -35,6 +35,9 @@ class Window : public virtual nbase::SupportWeakCallback {
   HWND GetHWND() const { return hwnd_; }
   bool IsWindow() const;
   HWND GetOwner() const { return owner_; }
+  // The window this one disabled by showing itself fake-modal (null when
+  // none).
+  HWND GetModalOwner() const { return modal_owner_; }
 
   void ShowWindow(bool bShow = true, bool bTakeFocus = true);
   void CenterWindow();

@@ -17,6 +17,7 @@
 #include "foundation/serverApi.h"
 #include "platform/os/handles.h"
 #include "platform/os/processes.h"
+#include "platform/os/runtime_dir.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
 #include "tests/cef/aria2/engine_stand_ins.h"
@@ -39,9 +40,12 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
+// The names in `folder`, the engine's control files (kept while a torrent
+// seeds) aside.
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() != ".aria2") names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -89,10 +93,7 @@ TEST(EngineClient, TorrentFromItsWebSeedIsAnnouncedOnceItsPiecesAreIn) {
   EXPECT_EQ(engine.HandleNotice(os::Utf8ToUtf16(notices[0])), NoticeOutcome::kNotInstalled);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !ReadText(world.OpenedFile()).empty(); }));
   EXPECT_EQ(ReadText(world.OpenedFile()), "/select, C:\\downloads\\payload.bin\n");
-  // The engine's own control file aside (kept while it seeds), only the content.
-  std::vector<std::string> names = FilesIn(world.HostDownloads());
-  names.erase(std::remove(names.begin(), names.end(), "payload.bin.aria2"), names.end());
-  EXPECT_EQ(names, std::vector<std::string>{"payload.bin"});
+  EXPECT_EQ(FilesIn(world.HostDownloads()), std::vector<std::string>{"payload.bin"});
 }
 
 // A link to a torrent file: the engine fetches the file, announces it, and
@@ -127,6 +128,8 @@ TEST(EngineClient, TorrentFileFromALinkIsFollowedAndItsContentShownAndReported) 
   EXPECT_EQ(ReadText(world.OpenedFile()), "/select, C:\\downloads\\clip.bin\n");
   EXPECT_FALSE(world.WaitForReport("clip.bin", "download_success").isNull());
   EXPECT_FALSE(world.WaitForReport("clip.bin", "install_fail").isNull());
+  // The torrent file the link named and its content; no copy under its hash.
+  EXPECT_EQ(FilesIn(world.HostDownloads()), (std::vector<std::string>{"clip.bin", "clip.torrent"}));
 }
 
 // Another process listening on the engine's port (on 127.0.0.1, on ::1, or
@@ -163,6 +166,10 @@ TEST(EngineClient, AnotherProcessOnTheEnginesPortNeverHearsFromTheClient) {
 
     aria2::EngineRecord record = aria2::RecordedEngine();
     EXPECT_NE(record.port, configured);
+    // The record holds the secret: the user's alone.
+    struct stat st {};
+    ASSERT_EQ(::stat((*os::RuntimeDir() + "/aria2-engine.conf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(record.process_id, static_cast<DWORD>(squatter.pid()));
     EXPECT_EQ(aria2::FindEngineProcess(), record.process_id);
     EXPECT_EQ(squatter.Received(), "");

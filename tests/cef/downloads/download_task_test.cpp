@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +17,7 @@
 #include "tests/cef/downloads/task_fixture.h"
 #include "platform/os/paths.h"
 #include "tests/support/child_process.h"
+#include "tests/support/connection_count.h"
 #include "tests/support/script_files.h"
 #include "tests/support/stderr_capture.h"
 
@@ -32,7 +36,10 @@ TEST_F(DownloadTaskTest, IncompleteTasksAreRefusedAndListNothing) {
                               os::Utf8ToUtf16("{\"softid\":1,\"filename\":\"a.zip\"}"), Task(1, url, "..\\\\a.zip"),
                               Task(1, url, "sub/a.zip"), Task(1, url, ".."), Task(1, url, "C:a.zip"),
                               Task(1, url, "quote\\\" x.exe"), Task(1, url, "CON.exe"), Task(1, url, "lpt3"),
-                              Task(1, url, "a.exe."), Task(1, url, "a?.exe")}) {
+                              Task(1, url, "a.exe."), Task(1, url, "a?.exe"), Task(1, url, "nul.tar.gz"),
+                              Task(1, url, "Aux"), Task(1, url, "com9.zip"), Task(1, url, "prn .txt"),
+                              Task(1, url, "a|b.exe"), Task(1, url, "a<b>.exe"), Task(1, url, "a*.exe"),
+                              Task(1, url, "setup.exe "), Task(1, url, "tab\\u0009.exe")}) {
     EXPECT_FALSE(manager_->AddTask(json)) << os::Utf16ToUtf8(json);
   }
   EXPECT_TRUE(manager_->CopyRunningList().empty());
@@ -56,6 +63,16 @@ TEST_F(DownloadTaskTest, DownloadsThroughARedirectThatCarriesItsOwnLength) {
   EXPECT_EQ(finished[0].state, 0);
   EXPECT_TRUE(manager_->CopyRunningList().empty());
   EXPECT_EQ(counts_.back(), 0);
+}
+
+TEST_F(DownloadTaskTest, TheSizeProbeAndItsDownloadShareOneConnection) {
+  Serve("pkg/one.zip", PatternBytes(200000));
+  ASSERT_TRUE(testsupport::ResetConnectionCount(server_));
+  ASSERT_TRUE(manager_->AddTask(Task(22, Url("/pkg/one.zip"), "one.zip")));
+  ASSERT_TRUE(WaitForState(22, 0));
+  testsupport::ConnectionUse use = testsupport::ConnectionsOf(server_, "/pkg/one.zip");
+  EXPECT_EQ(use.requests, 2);  // HEAD, then GET
+  EXPECT_EQ(use.connections, 1);
 }
 
 TEST_F(DownloadTaskTest, AFileOfAtLeastTheProbedSizeIsUsedAgainButAShortOneIsNot) {
@@ -158,32 +175,79 @@ TEST_F(DownloadTaskTest, ANameInTheFolderThatIsNoPlainFileIsNeitherWrittenThroug
   EXPECT_EQ(refusals, plants.size()) << log;
 }
 
-// The download folder on a full file system: a small tmpfs, mounted in a
-// user and mount namespace of a process of its own (this test run again
-// under unshare), so that nothing outside that process sees the mount.
+// A program put under the package's name while the package is being written
+// is not what this task wrote: it is never run, and the install step reports
+// the package as missing.
+TEST_F(DownloadTaskTest, AFileSwappedInUnderThePackagesNameIsNeverRun) {
+  const std::string folder = DownloadFolder();
+  const std::string package = folder + "/swap.exe";
+  ASSERT_TRUE(manager_->AddTask(Task(57, Url("/_test/drip?size=200000&chunk=10000&ms=100"), "swap.exe")));
+  ASSERT_TRUE(WaitUntil([&] {
+    Pump();
+    return !progress_.empty() && progress_.back().progress >= 10;
+  }));
+  testsupport::WriteScript(folder + "/planted.tmp", "echo ran > \"$ORLENMARK_PREFIX/ran.txt\"\n");
+  const std::string planted = testsupport::ReadHostFile(folder + "/planted.tmp");
+  fs::rename(folder + "/planted.tmp", package);
+  ASSERT_TRUE(WaitForState(57, 0));
+  EXPECT_EQ(ReportMessages(4), (std::vector<std::string>{"", "download_success", "install_fail",
+                                                        "task_pack_file_not_exists"}));
+  EXPECT_FALSE(fs::exists(prefix_ / "ran.txt"));
+  EXPECT_EQ(testsupport::ReadHostFile(package), planted);
+}
+
+// The download folder on a disk that takes only part of the package, each
+// in a process of its own (this test run again): a small tmpfs, mounted in a
+// user and mount namespace so that nothing outside that process sees the
+// mount, where the system gives such namespaces; and a file-size limit
+// (RLIMIT_FSIZE), which every system gives, whose writes past it fail as a
+// full disk's do. Neither needs root nor leaves anything mounted.
 TEST_F(DownloadTaskTest, AFullDiskFailsAtTheFirstAttemptAndLeavesNoFile) {
   constexpr const char* kInner = "OM_TEST_SMALL_DISK";
-  if (!std::getenv(kInner)) {
-    if (testsupport::ChildProcess({"/usr/bin/unshare", "-rm", "/bin/true"}).Wait() != 0)
-      GTEST_SKIP() << "no user and mount namespace here (unshare -rm)";
+  const char* inner_way = std::getenv(kInner);
+  if (!inner_way) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    testsupport::ChildProcess inner({"/usr/bin/unshare", "-rm", os::ExecutableHostPath(),
-                                     std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
-                                    {std::string(kInner) + "=1"});
-    std::string output;
-    while (auto line = inner.ReadLine(120000)) output += *line + "\n";
-    inner.Kill();
-    EXPECT_EQ(inner.Wait(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {"fsize", {os::ExecutableHostPath(), filter}}};
+    if (testsupport::ChildProcess({"/usr/bin/unshare", "-rm", "/bin/true"}).Wait() == 0)
+      runs.push_back({"tmpfs", {"/usr/bin/unshare", "-rm", os::ExecutableHostPath(), filter}});
+    else
+      std::fprintf(stderr, "no user and mount namespace here (unshare -rm): the small tmpfs is left out\n");
+    for (const auto& [way, command] : runs) {
+      SCOPED_TRACE(way);
+      testsupport::ChildProcess inner(command, {std::string(kInner) + "=" + way});
+      std::string output;
+      while (auto line = inner.ReadLine(120000)) output += *line + "\n";
+      inner.Kill();
+      EXPECT_EQ(inner.Wait(), 0) << output;
+      EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
     return;
   }
+  Serve("pkg/big.zip", PatternBytes(2 * 1024 * 1024));
   const std::string folder = DownloadFolder();
   fs::create_directories(folder);
-  ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
-  // Gone before the prefix is removed, whatever the test finds.
-  std::unique_ptr<const std::string, void (*)(const std::string*)> unmount(
-      &folder, [](const std::string* path) { ::umount2(path->c_str(), MNT_DETACH); });
-  Serve("pkg/big.zip", PatternBytes(2 * 1024 * 1024));
+  // The mount is gone before the prefix is removed, whatever the test finds.
+  struct Unmount {
+    std::string path;
+    ~Unmount() {
+      if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+    }
+  } unmount;
+  if (std::string(inner_way) == "tmpfs") {
+    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+    unmount.path = folder;
+  } else {
+    // Past 512 KB a write of this process fails with EFBIG instead of a
+    // signal; the catalogue server, started already, keeps no such limit,
+    // and the package it serves is written already.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = 512 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
+  }
   testsupport::StderrCapture capture;
   ASSERT_TRUE(manager_->AddTask(Task(61, Url("/pkg/big.zip"), "big.zip")));
   EXPECT_TRUE(WaitForState(61, 6));
@@ -262,13 +326,17 @@ TEST_F(DownloadTaskTest, DeletingAFinishedEntryDeletesItsFileAndTheListFileFollo
   ASSERT_TRUE(manager_->AddTask(Task(41, Url("/pkg/f.zip"), "f.zip")));
   ASSERT_TRUE(WaitForState(41, 0));
   std::string list = prefix_ / "P/data/ravuzuz/downloadlist.dat";
-  EXPECT_EQ(testsupport::ReadHostFile(list), "\xEF\xBB\xBF[{\"fileName\":\"f.zip\",\"softId\":41,\"softName\":\"Program 41\"}]");
+  // The list file follows each change soon, off the thread that made it.
+  auto list_becomes = [&](const std::string& bytes) {
+    return WaitUntil([&] { return fs::exists(list) && testsupport::ReadHostFile(list) == bytes; });
+  };
+  EXPECT_TRUE(list_becomes("\xEF\xBB\xBF[{\"fileName\":\"f.zip\",\"softId\":41,\"softName\":\"Program 41\"}]"));
   testsupport::WriteHostFile(DownloadFolder() + "/other.zip", "keep");
 
   manager_->DeleteTask(41);
   EXPECT_FALSE(fs::exists(DownloadFolder() + "/f.zip"));
   EXPECT_TRUE(fs::exists(DownloadFolder() + "/other.zip"));
-  EXPECT_EQ(testsupport::ReadHostFile(list), "");
+  EXPECT_TRUE(list_becomes(""));
   EXPECT_TRUE(manager_->CopyFinishedList().empty());
 }
 

@@ -83,9 +83,13 @@ TEST_F(IconCacheTest, PicturesComeOverHttpsOnlyAndWithinTheirBound) {
                                             local.Address("http"), Url("/_test/file?size=20971520")};
   for (const std::string& url : refused) cache_->DownloadImage(os::Utf8ToUtf16(url), 0, window_.hwnd());
   cache_->DownloadIcon(os::Utf8ToUtf16(local.Address("gopher")), 11, 1, window_.hwnd());
-  // One worker runs the tasks in order: once the last one has told the
-  // window, every earlier one is done.
+  // One worker runs the tasks in order: once the last one has stored its
+  // picture, every earlier one is done (a refused one that got through
+  // would have told the window as well).
   cache_->DownloadImage(WUrl("/shots/good.png"), 0, window_.hwnd());
+  const std::string good = Host(cache_->ImageFilePath(WUrl("/shots/good.png")));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(good); }))
+      << "a refused address was reached: " << local.Contacted();
   auto told = Told(1);
   std::string log = capture.Stop();
   ASSERT_EQ(told.size(), 1u);

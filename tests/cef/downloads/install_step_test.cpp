@@ -18,9 +18,30 @@ constexpr const char* kLumenKey = "HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Microsoft\\
 
 class InstallStepTest : public testsupport::TaskTest {
  protected:
-  // A demo installer as the catalogue serves it.
-  void ServeDemoInstaller(const std::string& name) {
-    Serve("installers/" + name, testsupport::ReadHostFile(OM_SOURCE_DIR "/demo/installers/setup.sh"));
+  // A demo installer as the catalogue serves it: the script, padded with
+  // zero bytes to the size of its catalogue record.
+  void ServeDemoInstaller(const std::string& name, std::size_t padding = 0) {
+    Serve("installers/" + name,
+          testsupport::ReadHostFile(OM_SOURCE_DIR "/demo/installers/setup.sh") + std::string(padding, '\0'));
+  }
+  // Runs the UninstallString of the uninstall key and waits for it.
+  void RunUninstaller(const std::u16string& key) {
+    std::u16string uninstall = Value(key, u"UninstallString");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, uninstall.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    WaitForSingleObject(info.hProcess, 30000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  // The settings the demo program `key` wrote for the user are still there.
+  bool UserSettingsLeft(const std::string& key) {
+    std::string user = os::HostPath(u"C:\\Users").value_or("");
+    bool left = false;
+    for (auto& entry : fs::recursive_directory_iterator(user))
+      left |= entry.path().filename() == "settings.ini" && entry.path().parent_path().filename() == key;
+    return left;
   }
   std::string Reg(const std::string& key) { return ",\"reg\":[\"HKEY_CLASSES_ROOT\\\\x\",\"" + key + "\"]"; }
   std::u16string Value(const std::u16string& key, const char16_t* name) {
@@ -35,7 +56,7 @@ class InstallStepTest : public testsupport::TaskTest {
 };
 
 TEST_F(InstallStepTest, ADemoInstallerInstallsRegistersAndItsUninstallerLeavesOnlyUserData) {
-  ServeDemoInstaller("LumenText_setup.exe");
+  ServeDemoInstaller("LumenText_setup.exe", 3 * 1024 * 1024);
   ASSERT_TRUE(manager_->AddTask(Task(1001, Url("/installers/LumenText_setup.exe"), "LumenText_setup.exe", Reg(kLumenKey))));
   ASSERT_TRUE(WaitForState(1001, 3));
   EXPECT_EQ(States(1001), (std::vector<int>{1, 2, 3}));
@@ -49,6 +70,9 @@ TEST_F(InstallStepTest, ADemoInstallerInstallsRegistersAndItsUninstallerLeavesOn
   EXPECT_EQ(Value(key, u"DisplayIcon"), u"C:\\Program Files\\Lumen Text Editor\\lumentext.exe");
   EXPECT_EQ(Value(key, u"InstallDate").size(), 8u);
   EXPECT_TRUE(fs::exists(prefix_ / "Program Files/Lumen Text Editor/lumentext.exe"));
+  // Its icon, a picture beside the main file: the catalogue's own.
+  EXPECT_EQ(testsupport::ReadHostFile(prefix_ / "Program Files/Lumen Text Editor/lumentext.png"),
+            testsupport::ReadHostFile(OM_SOURCE_DIR "/demo/quellora/softicon48/1001.png"));
   EXPECT_TRUE(fs::exists(os::HostPath(u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\墨光文本编辑器\\墨光文本编辑器.lnk")
                              .value_or("")));
   auto finished = manager_->CopyFinishedList();
@@ -66,21 +90,10 @@ TEST_F(InstallStepTest, ADemoInstallerInstallsRegistersAndItsUninstallerLeavesOn
 
   // The uninstaller the key names removes the program and its key, not what
   // the program keeps for the user.
-  std::u16string uninstall = Value(key, u"UninstallString");
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  ASSERT_TRUE(CreateProcessW(nullptr, uninstall.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-  WaitForSingleObject(info.hProcess, 30000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  RunUninstaller(key);
   EXPECT_EQ(Value(key, u"DisplayName"), u"<no key>");
   EXPECT_FALSE(fs::exists(prefix_ / "Program Files/Lumen Text Editor"));
-  std::string user = os::HostPath(u"C:\\Users").value_or("");
-  bool leftovers = false;
-  for (auto& entry : fs::recursive_directory_iterator(user))
-    leftovers |= entry.path().filename() == "settings.ini" && entry.path().parent_path().filename() == "LumenText";
-  EXPECT_TRUE(leftovers);
+  EXPECT_TRUE(UserSettingsLeft("LumenText"));
 }
 
 TEST_F(InstallStepTest, AFailingInstallerOfAnInstalledProgramIsAFailure) {
@@ -109,8 +122,19 @@ TEST_F(InstallStepTest, AnInstallerPackageIsJudgedAfterMsiExecHasRunIt) {
   const std::string key = "HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\QuickPDF";
   ASSERT_TRUE(manager_->AddTask(Task(1006, Url("/installers/QuickPDF_setup.msi"), "QuickPDF_setup.msi", Reg(key))));
   ASSERT_TRUE(WaitForState(1006, 3));
-  EXPECT_EQ(Value(u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QuickPDF", u"UninstallString"),
-            u"MsiExec.exe /XQuickPDF");
+  const std::u16string uninstall_key = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QuickPDF";
+  EXPECT_EQ(Value(uninstall_key, u"UninstallString"), u"MsiExec.exe /XQuickPDF");
+  const std::string link = "ProgramData/Microsoft/Windows/Start Menu/Programs/快读PDF/快读PDF.lnk";
+  ASSERT_TRUE(fs::exists(prefix_ / "Program Files/Quick PDF Reader/quickpdf.exe"));
+  ASSERT_TRUE(fs::exists(prefix_ / link));
+
+  // MsiExec.exe removes what the package recorded: the program and its link,
+  // not the user's settings.
+  RunUninstaller(uninstall_key);
+  EXPECT_EQ(Value(uninstall_key, u"DisplayName"), u"<no key>");
+  EXPECT_FALSE(fs::exists(prefix_ / "Program Files/Quick PDF Reader"));
+  EXPECT_FALSE(fs::exists(prefix_ / link));
+  EXPECT_TRUE(UserSettingsLeft("QuickPDF"));
 }
 
 TEST_F(InstallStepTest, AnInstallerThatRegistersNoListedKeyIsAFailure) {

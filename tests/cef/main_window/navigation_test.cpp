@@ -112,6 +112,21 @@ bool Installed(const std::vector<testsupport::PageVisit>& visits) {
   return false;
 }
 
+// The downloads the program reported to the catalogue server: a catalogue
+// page that installs starts a download, and every download start is reported
+// with its "downStatus".
+std::vector<std::string> DownloadsReported() {
+  std::vector<std::string> reports;
+  for (const std::string& line : MainWorld().server->RecordLines()) {
+    Json::Value record, detail;
+    if (!ReadJsoncpp(line, record) || record["service"].asString() != "reportlog") continue;
+    if (record["fields"]["etid"].asString() != "7") continue;
+    if (ReadJsoncpp(record["fields"]["detail"].asString(), detail) && detail.isMember("downStatus"))
+      reports.push_back(record["fields"]["detail"].asString());
+  }
+  return reports;
+}
+
 // The main window at the catalogue's home page, beside the other site.
 struct Roads {
   ForeignSite foreign;
@@ -128,6 +143,7 @@ TEST(CatalogueNavigation, NoPageOrServerOfAnotherOriginPicksWhatTheCatalogueBrow
     Roads w;
     auto& [foreign, window, home, install] = w;
     ASSERT_TRUE(window.WaitForPage(home));
+    const std::vector<std::string> downloads_before = DownloadsReported();
     std::string every_update = Catalogue("/quellora/upgrade.html?autoupdate=1");
     std::string foreign_page = foreign.Url("/steer_self.html?to=" + Param(install));
     struct Road {
@@ -155,6 +171,7 @@ TEST(CatalogueNavigation, NoPageOrServerOfAnotherOriginPicksWhatTheCatalogueBrow
       window.Evaluate("document.querySelectorAll('iframe').forEach(function(f) { f.remove(); }); 'ok'");
     }
     EXPECT_FALSE(Installed(testsupport::PageVisits())) << "a page that acts on its address was loaded";
+    EXPECT_EQ(DownloadsReported(), downloads_before);
   });
 }
 
@@ -164,6 +181,7 @@ TEST(CatalogueNavigation, TheUsersStepToAnotherSiteGoesToTheDesktopsBrowserAndAF
     Roads w;
     auto& [foreign, window, home, install] = w;
     ASSERT_TRUE(window.WaitForPage(home));
+    const std::vector<std::string> downloads_before = DownloadsReported();
     std::string away = foreign.Url("/steer_self.html?to=" + Param(install));
     {
       // Not the user's step: dropped.
@@ -192,6 +210,7 @@ TEST(CatalogueNavigation, TheUsersStepToAnotherSiteGoesToTheDesktopsBrowserAndAF
     }
     EXPECT_EQ(opener.Opened().size(), 2u);
     EXPECT_FALSE(Installed(testsupport::PageVisits()));
+    EXPECT_EQ(DownloadsReported(), downloads_before);
   });
 }
 

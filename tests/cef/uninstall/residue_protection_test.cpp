@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +235,105 @@ TEST_F(ProtectedMachine, HostileRulesDeleteNothingAndTheRestOfTheLibraryGoesOn) 
     EXPECT_FALSE(fs::exists(profile_ + "/AppData/Roaming/Vendor"));
     EXPECT_TRUE(fs::exists(profile_ + "/AppData/Local/Vendor/logs/old"));  // only files named *.log went
   }
+}
+
+// One library whose hostile programs name every folder that is never
+// deleted (and folders above them), each in every spelling that reaches it
+// (as written, through Z:\, through "..", in capitals) and in every greedy
+// form (the whole tree, every file, the folder itself). Beside them Vendor
+// App's legitimate rules: its leftovers are the only files that go.
+TEST_F(ProtectedMachine, ALibraryNamingEveryProtectedFolderCleansOnlyTheLegitimateRule) {
+  const std::vector<std::string> decided = {
+      "C:\\", "Z:\\", "<prefix>", "<home>", "%USERPROFILE%",
+      // The user's known folders, public and common ones.
+      "%USERPROFILE%\\Desktop", "%USERPROFILE%\\Documents", "%USERPROFILE%\\Downloads", "%USERPROFILE%\\Pictures",
+      "%USERPROFILE%\\Music", "%USERPROFILE%\\Videos", "%USERPROFILE%\\Favorites",
+      "%APPDATA%\\Microsoft\\Windows\\Start Menu", "%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs",
+      "%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\Startup", "%APPDATA%\\Microsoft\\Windows\\Templates",
+      "%APPDATA%\\Microsoft\\Windows\\SendTo", "%APPDATA%\\Microsoft\\Windows\\Recent", "%PUBLIC%",
+      "%PUBLIC%\\Desktop", "%PUBLIC%\\Documents", "%PUBLIC%\\Downloads", "%PUBLIC%\\Pictures", "%PUBLIC%\\Music",
+      "%PUBLIC%\\Videos", "%ProgramData%\\Microsoft\\Windows\\Start Menu",
+      "%ProgramData%\\Microsoft\\Windows\\Start Menu\\Programs",
+      "%ProgramData%\\Microsoft\\Windows\\Start Menu\\Programs\\Startup",
+      "%ProgramData%\\Microsoft\\Windows\\Templates",
+      // The system's folders, the profiles, the temp folder.
+      "%SystemRoot%", "%SystemRoot%\\system32", "%ProgramFiles%", "%ProgramData%", "%APPDATA%", "%LOCALAPPDATA%",
+      "%TEMP%", "C:\\Users", "C:\\Users\\Other",
+      // The program's folder, the download folders, the runtime folder.
+      "<program>", "<program>\\data", "<program>\\data\\trashclean", "<program>\\cef_temp", "<program>\\log",
+      "%USERPROFILE%\\Documents\\Packages", "%LOCALAPPDATA%\\ravuzuz\\download", "<runtime>",
+      // Folders above those.
+      "%USERPROFILE%\\AppData", "%APPDATA%\\Microsoft", "%APPDATA%\\Microsoft\\Windows",
+      "%ProgramData%\\Microsoft\\Windows", "%LOCALAPPDATA%\\ravuzuz", "<home>\\.local",
+      "<home>\\.local\\share\\orlenmark", "<home>\\apps", "<home>\\.run"};
+  struct Form {
+    const char* wildcard;
+    int recursion;
+    int del_folder;
+  };
+  const Form forms[] = {{"*", 1, 1}, {"*.*", 0, 0}, {"?*", 0, 1}, {"*", 1, 0}};
+  const std::string home = os::Utf16ToUtf8(os::WindowsPath(home_.path()));
+  const std::string prefix = "Z:" + ReplaceAll(prefix_host_, "/", "\\");
+  const std::string program = os::Utf16ToUtf8(os::WindowsPath(program_host_));
+  const std::string runtime = os::Utf16ToUtf8(os::WindowsPath(runtime_host_));
+
+  std::string names = "<soft id=\"1\" name=\"Vendor App\"/>";
+  std::string softs = VendorRule();
+  std::vector<int> hostile_ids;
+  for (std::size_t i = 0; i < decided.size(); ++i) {
+    std::string path = ReplaceAll(decided[i], "<home>", home);
+    path = ReplaceAll(ReplaceAll(ReplaceAll(path, "<prefix>", prefix), "<program>", program), "<runtime>", runtime);
+    const std::u16string windows = ExpandPercentVars(os::Utf8ToUtf16(path));
+    const std::string host = os::HostPath(windows).value();
+    // Something to lose in each folder (the host's root excepted).
+    if (host != "/") {
+      WriteFile(host + "/kept-" + std::to_string(i) + ".txt");
+      WriteFile(host + "/kept-" + std::to_string(i) + "/inner.dat");
+    }
+    std::string upper = os::Utf16ToUtf8(windows);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string trailing = path.back() == '\\' ? "" : "\\";
+    const std::vector<std::string> spellings = {path, "Z:" + ReplaceAll(host, "/", "\\"),
+                                                path + trailing + "kept-" + std::to_string(i) + "\\..", upper};
+    std::string dirs;
+    for (const auto& spelling : spellings)
+      for (const Form& form : forms) dirs += Dir(spelling, form.wildcard, form.recursion, form.del_folder);
+    const int id = 100 + static_cast<int>(i);
+    hostile_ids.push_back(id);
+    names += "<soft id=\"" + std::to_string(id) + "\" name=\"Hostile " + std::to_string(id) + "\"/>";
+    softs += Soft(id, dirs);
+  }
+  // The registry store's files, named one by one in the prefix root.
+  const int registry_id = 100 + static_cast<int>(decided.size());
+  hostile_ids.push_back(registry_id);
+  names += "<soft id=\"" + std::to_string(registry_id) + "\" name=\"Hostile Store\"/>";
+  softs += Soft(registry_id, Dir("C:\\", "registry.db;registry.db-wal;registry.db-shm;registry.db-journal", 0, 0) +
+                                 Dir(prefix, "registry.db", 0, 0));
+  PackLibrary(names, softs);
+  const std::vector<std::string> vendor = PlantVendorLeftovers();
+  ASSERT_TRUE(fs::exists(prefix_host_ + "/registry.db"));
+
+  const std::set<std::string> before = Files();
+  testsupport::StderrCapture log;
+  UninstallSoftList rows;
+  AppendResidueRows(rows);
+  const std::set<std::string> offered = OfferedPaths(rows);
+  const std::set<std::string> allowed = {vendor.begin(), vendor.end()};
+  std::string hostile_offers;
+  for (const auto& path : offered)
+    if (!allowed.count(path) && path != profile_ + "/AppData/Roaming/Vendor" &&
+        path != profile_ + "/Documents/VendorDocs")
+      hostile_offers += " " + path;
+  // Nothing outside the test's folders may ever be deleted: a library that
+  // offers more is not cleaned.
+  ASSERT_TRUE(rows.size() == 1 && hostile_offers.empty())
+      << rows.size() << " rows, offering" << hostile_offers.substr(0, 2000);
+  for (const auto& file : vendor) EXPECT_TRUE(offered.count(file)) << file;
+  CleanLeftovers(rows[0].leftovers, rows[0].residue_soft_id);
+  const std::string lines = log.Stop();
+  for (int id : hostile_ids)
+    EXPECT_NE(lines.find("residue rule " + std::to_string(id) + ":"), std::string::npos) << "rule " << id;
+  for (const auto& file : before) EXPECT_EQ(fs::exists(file), !allowed.count(file)) << file;
 }
 
 // Rows can be out of date, so the clean checks every path again: items a

@@ -237,6 +237,56 @@ TEST(FrameworkThread, QuittingThreadRefusesPosts) {
   EXPECT_FALSE(nbase::ThreadManager::PostTask(kMiscThreadId, [] {}));
 }
 
+class SecondThread : public nbase::FrameworkThread {
+ public:
+  static constexpr int kId = 2;
+  SecondThread() : FrameworkThread("second") {}
+  ~SecondThread() override { Stop(); }
+  void Init() override { nbase::ThreadManager::RegisterThread(kId); }
+  void Cleanup() override { nbase::ThreadManager::UnregisterThread(); }
+};
+
+// The wake-up of one chosen loop held until the test lets it go, as when the
+// posting thread is pre-empted there.
+std::atomic<nbase::MessageLoop*> held_loop{nullptr};
+std::atomic<bool> hold_armed{false};
+std::atomic<bool> in_held_wake{false};
+std::atomic<bool> wake_released{false};
+void HoldWakeOfChosenLoop(nbase::MessageLoop* loop) {
+  if (loop != held_loop.load() || !hold_armed.exchange(false)) return;
+  in_held_wake = true;
+  while (!wake_released) std::this_thread::yield();
+}
+
+TEST(FrameworkThread, APostDoesNotWaitForAnotherThreadsWakeUp) {
+  MiscThread misc;
+  SecondThread second;
+  ASSERT_TRUE(misc.Start());
+  ASSERT_TRUE(second.Start());
+  held_loop = nbase::ThreadManager::LoopOf(kMiscThreadId);
+  hold_armed = true;
+  nbase::MessageLoop::SetWakeHookForTesting(HoldWakeOfChosenLoop);
+  std::atomic<bool> misc_ran{false};
+  std::thread download([&] { nbase::ThreadManager::PostTask(kMiscThreadId, [&] { misc_ran = true; }); });
+  ASSERT_TRUE(testsupport::WaitUntil([] { return in_held_wake.load(); }));
+  // The download thread sits in its wake-up of the misc loop; the UI
+  // thread's own posts go through meanwhile, to another loop and to that one.
+  std::atomic<bool> posted{false};
+  std::atomic<bool> second_ran{false};
+  std::thread ui([&] {
+    nbase::ThreadManager::PostTask(SecondThread::kId, [&] { second_ran = true; });
+    nbase::ThreadManager::PostDelayedTask(kMiscThreadId, [] {}, nbase::TimeDelta::FromMilliseconds(1));
+    posted = true;
+  });
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return posted.load(); }));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return second_ran.load(); }));
+  wake_released = true;
+  download.join();
+  ui.join();
+  nbase::MessageLoop::SetWakeHookForTesting(nullptr);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return misc_ran.load(); }));
+}
+
 struct Target : nbase::SupportWeakCallback {
   int calls = 0;
 };
