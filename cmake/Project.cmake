@@ -35,11 +35,14 @@ function(om_program name)
   endif()
 endfunction()
 
-# om_test(NAME SOURCES ... [LIBS ...] [DEPENDS ...] [LABELS ...])
+# om_test(NAME SOURCES ... [LIBS ...] [DEPENDS ...] [LABELS ...] [FRESH_PROCESS])
 # A GoogleTest executable; its tests are listed at test time, so a build never
 # runs test code. Tests see OM_PROGRAM_DIR, OM_SOURCE_DIR and OM_BINARY_DIR.
+# CTest runs each test in a process of its own; the tests of a program can
+# also share one process, in any order (scripts/test-shuffled.sh), unless it
+# says FRESH_PROCESS: each of its tests must start what it tests afresh.
 function(om_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "FRESH_PROCESS" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LABELS" ${ARGN})
   # Each test process gets a home and XDG folders of its own.
   add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/own_home.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -54,6 +57,11 @@ function(om_test name)
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
+  endif()
+  if(A_FRESH_PROCESS)
+    list(APPEND A_LABELS fresh-process)
+  else()
+    set_property(GLOBAL APPEND PROPERTY OM_SHARED_PROCESS_TESTS "$<TARGET_FILE:${name}>")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -73,4 +81,12 @@ function(om_test_with_window_manager name)
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "wm."
     PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "OM_TEST_WINDOW_MANAGER=openbox")
+endfunction()
+
+# The test programs whose tests can share one process, one a line, for
+# scripts/test-shuffled.sh. Called once, after every om_test.
+function(om_write_test_program_list)
+  get_property(programs GLOBAL PROPERTY OM_SHARED_PROCESS_TESTS)
+  list(JOIN programs "\n" lines)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/shared-process-tests.txt CONTENT "${lines}\n")
 endfunction()

@@ -9,6 +9,7 @@
 #include "platform/os/text.h"
 #include "platform/ui/gtk/screenshot.h"
 #include "tests/browser/control_fixture.h"
+#include "tests/support/own_home.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(BrowserControls, LayoutControlShowsItsPageAtItsPlaceOnceTheBrowserExists)
     EXPECT_NE(PixelAt(native, pos.left - 10, pos.top + 10), 0x1565c0u);
     // The kit's own drawing beside the page: the title bar's green.
     EXPECT_TRUE(RunLoopUntil([&] { return PixelAt(native, 400, 30) == 0x2e7d32; }));
-    EXPECT_TRUE(uigtk::SaveWindowPng(window->GetHWND(), std::string(OM_BINARY_DIR) + "/browser_control.png"));
+    EXPECT_TRUE(uigtk::SaveWindowPng(window->GetHWND(), testsupport::ProcessFolder("screenshots") + "/browser_control.png"));
 
     // A new layout moves and sizes the view with the control.
     window->control->SetPos(ui::UiRect(200, 100, 600, 400));

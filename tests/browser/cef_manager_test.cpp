@@ -1,6 +1,7 @@
 // The engine manager's parts that need no running engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "browser/cef_manager.h"
@@ -71,16 +72,35 @@ TEST(CefManagerQuit, WithNoBrowserTheLoopEndsOnALaterTurn) {
   browser::SetUiQuitHandler(nullptr);
 }
 
-// A browser that never reports its close does not keep the program alive
-// past the bound.
+// A browser that never reports its close holds the end back for the bound
+// (a timer never fires early), and then the program ends all the same.
 TEST(CefManagerQuit, ABrowserThatNeverClosesDelaysTheEndOnlyUpToTheBound) {
   os::OverrideSetting("engine_quit_wait_ms", std::string("1000"));
   int quits = 0;
   browser::SetUiQuitHandler([&](int) { ++quits; });
   CefManager::GetInstance()->AddBrowserCount();
+  const auto asked = std::chrono::steady_clock::now();
   CefManager::GetInstance()->PostQuitMessage(0);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return quits == 1; }));
+  const auto waited = std::chrono::steady_clock::now() - asked;
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 1000);
+  EXPECT_EQ(CefManager::GetInstance()->GetBrowserCount(), 1) << "ended with the browser still open";
   CefManager::GetInstance()->SubBrowserCount();
+  browser::SetUiQuitHandler(nullptr);
+  os::OverrideSetting("engine_quit_wait_ms", std::nullopt);
+}
+
+// A browser that closes while the quit waits ends the wait: with a bound far
+// beyond the loop's own limit, the end still comes.
+TEST(CefManagerQuit, ABrowserThatClosesEndsTheWaitBeforeTheBound) {
+  os::OverrideSetting("engine_quit_wait_ms", std::string("3600000"));
+  int quits = 0;
+  browser::SetUiQuitHandler([&](int) { ++quits; });
+  CefManager::GetInstance()->AddBrowserCount();
+  CefManager::GetInstance()->PostQuitMessage(0);
+  EXPECT_EQ(quits, 0);
+  CefManager::GetInstance()->SubBrowserCount();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return quits == 1; }));
   browser::SetUiQuitHandler(nullptr);
   os::OverrideSetting("engine_quit_wait_ms", std::nullopt);
 }

@@ -22,9 +22,11 @@
 #include "platform/cef/cef_task.h"
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
+#include "tests/support/free_port.h"
 #include "tests/support/https_server.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/own_display.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -40,12 +42,15 @@ inline void SetWebKitTestEnvironment() {
 
 struct EngineWorld {
   TempDir data;
+  // The world's program folder (the build's runtime linked in).
+  TempDir program;
   TempDir site;
   TempDir certs;
   std::unique_ptr<HttpsServer> server;
   // The same pages on another port of the catalogue's host: another origin.
   std::unique_ptr<HttpsServer> other_port;
   // A catalogue origin on a port where nothing listens (connections refused).
+  RefusedPort dead;
   int dead_port = -1;
   bool started = false;
 
@@ -56,12 +61,6 @@ struct EngineWorld {
     return "https://127.0.0.1:" + std::to_string(dead_port) + path;
   }
 };
-
-// A port that was free a moment ago: bound, then let go.
-inline int FreePort() {
-  httplib::Server probe;
-  return probe.bind_to_any_port("127.0.0.1");
-}
 
 inline EngineWorld& World() {
   static auto* world = new EngineWorld();
@@ -77,9 +76,10 @@ inline bool StartEngineOnce() {
                         std::filesystem::copy_options::recursive);
   w.server = std::make_unique<HttpsServer>(w.site.path(), w.certs.path());
   w.other_port = std::make_unique<HttpsServer>(w.site.path(), w.certs.path());
-  w.dead_port = FreePort();
+  w.dead_port = w.dead.port();
   if (w.server->port() <= 0 || w.other_port->port() <= 0 || w.dead_port <= 0) return false;
-  os::OverrideSetting("program_dir", std::string(OM_PROGRAM_DIR));
+  LayOutProgramFolder(w.program.path());
+  os::OverrideSetting("program_dir", w.program.path());
   os::OverrideSetting("engine_trusted_certificate", w.server->cert_path());
   os::OverrideSetting("engine_trusted_hosts", std::string("127.0.0.1,localhost"));
   os::OverrideSetting("catalogue_origins", w.Catalogue("") + "," + w.DeadCatalogue(""));

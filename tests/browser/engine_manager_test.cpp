@@ -14,6 +14,9 @@ using namespace testsupport;
 TEST(EngineManager, QuitEndsTheLoopOnceAfterBothBrowsersOfAWindowClosed) {
   ASSERT_TRUE(StartEngineOnce());
   CefManager* manager = CefManager::GetInstance();
+  // The quit waits for every open browser: an earlier test's browser must be
+  // gone (its close is counted by a posted task, after its before-close).
+  ASSERT_TRUE(RunLoopUntil([&] { return manager->GetBrowserCount() == 0; })) << "an earlier browser is still open";
   int base = manager->GetBrowserCount();
   auto window = std::make_unique<TestWindow>();
   CefRefPtr<TestClient> a = new TestClient(), b = new TestClient();
@@ -42,13 +45,26 @@ TEST(EngineManager, QuitEndsTheLoopOnceAfterBothBrowsersOfAWindowClosed) {
   browser::SetUiQuitHandler(nullptr);
 }
 
+// A setting of one test, given back when the test ends, however it ends.
+struct SettingForTheTest {
+  SettingForTheTest(const char* name, std::string value) : name(name) { os::OverrideSetting(name, std::move(value)); }
+  ~SettingForTheTest() { os::OverrideSetting(name, std::nullopt); }
+  const char* name;
+};
+
 TEST(EngineManager, FourSetCookiesCallsLeaveOneChannelCookie) {
   ASSERT_TRUE(StartEngineOnce());
-  os::OverrideSetting("cookie_domain", std::string(".orlenmark.test"));
+  SettingForTheTest domain("cookie_domain", ".orlenmark.test");
+  auto& engine = cef_layer::Engine();
+  // The jar as a fresh engine has it, whatever earlier tests of the process set.
+  bool cleared = false;
+  webkit_website_data_manager_clear(engine.data_manager, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr,
+                                    [](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; },
+                                    &cleared);
+  ASSERT_TRUE(RunLoopUntil([&] { return cleared; }));
   CefManager* manager = CefManager::GetInstance();
   for (const char16_t* host : {u"api.orlenmark.test", u"down.orlenmark.test", u"127.0.0.1", u".orlenmark.test"})
     manager->SetCookies({}, host);
-  auto& engine = cef_layer::Engine();
   ASSERT_TRUE(RunLoopUntil([&] { return engine.pending_cookie_writes == 0; }));
   WebKitCookieManager* jar = webkit_website_data_manager_get_cookie_manager(engine.data_manager);
   struct Out {
@@ -69,7 +85,6 @@ TEST(EngineManager, FourSetCookiesCallsLeaveOneChannelCookie) {
   ASSERT_TRUE(RunLoopUntil([&] { return out.done; }));
   ASSERT_EQ(out.cookies.size(), 1u);
   EXPECT_EQ(out.cookies[0], "my_cookie_channel=Orlenmark;.orlenmark.test;/");
-  os::OverrideSetting("cookie_domain", std::nullopt);
 }
 
 TEST(EngineManager, TheEngineLogHoldsTheLinesOfBothProcesses) {
@@ -85,7 +100,7 @@ TEST(EngineManager, TheEngineLogHoldsTheLinesOfBothProcesses) {
     return log.find("web-process module of layer") != std::string::npos;
   }));
   EXPECT_NE(log.find("engine: started"), std::string::npos);
-  EXPECT_NE(log.find("engine: web extensions from " OM_PROGRAM_DIR "/cef"), std::string::npos);
+  EXPECT_NE(log.find("engine: web extensions from " + World().program.path() + "/cef"), std::string::npos);
   window.reset();
   RunLoopUntil([&] { return client->closed == 1; });
 }

@@ -14,6 +14,7 @@
 #include "foundation/workerMessages.h"
 #include "tests/foundation/recording_window.h"
 #include "tests/foundation/server_fixture.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_F(FeedbackTest, FeedbackNotSentOrRefusedIsNeverReportedSent) {
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].wparam, 1u);
   ServiceSettings services = CServerApi::Get().Services();
-  services.api_base_url = "https://127.0.0.1:1";
+  services.api_base_url = testsupport::RefusedOrigin();
   CServerApi::Get().SetServices(services);
   auto unreachable = Submit(4, "text", "");
   ASSERT_EQ(unreachable.size(), 1u);

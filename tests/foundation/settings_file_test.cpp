@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +11,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/profile.h"
 #include "platform/os/settings.h"
+#include "platform/os/text.h"
 #include "tests/support/prefix.h"
 
 namespace {
@@ -21,16 +24,27 @@ std::u16string IniText(const std::u16string& file, const char16_t* key) {
   return buffer;
 }
 
-// Runs first, so that the process-wide path is still unmade when the test
-// executable runs every test in one process.
+// The path is made once per process, at its first use. The check runs in a
+// process started afresh (not forked from this one), so that whatever ran
+// before in this process has not made it yet.
 TEST(SettingsFile, PathIsTheDataFolderBesideTheProgram) {
-  testsupport::TempDir program;
-  os::OverrideSetting("program_dir", program.path());
-  std::u16string path = SettingsFile::Path();
-  EXPECT_EQ(path, GetModuleDir(nullptr) + u"data\\settingdata.ini");
-  EXPECT_TRUE(std::filesystem::is_regular_file(program / "data/settingdata.ini"));
-  EXPECT_EQ(SettingsFile::Path(), path);  // made once
-  os::OverrideSetting("program_dir", std::nullopt);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        bool as_expected = false;
+        {
+          testsupport::TempDir program;
+          os::OverrideSetting("program_dir", program.path());
+          std::u16string path = SettingsFile::Path();
+          std::fprintf(stderr, "made %s\n", os::Utf16ToUtf8(path).c_str());
+          as_expected = path == GetModuleDir(nullptr) + u"data\\settingdata.ini" &&
+                        std::filesystem::is_regular_file(program / "data/settingdata.ini") &&
+                        SettingsFile::Path() == path;  // made once
+          os::OverrideSetting("program_dir", std::nullopt);
+        }
+        std::exit(as_expected ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 class SettingsFileTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "tests/support/connection_count.h"
 #include "tests/support/prefix.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class SoftWebApiTest : public testsupport::ServerTest {
     ServerTest::SetUp();
     // The catalogue's own setting is what the services use, not the API's.
     ServiceSettings services = CServerApi::Get().Services();
-    services.api_base_url = "https://127.0.0.1:1";
+    services.api_base_url = testsupport::RefusedOrigin();
     services.catalogue_base_url = server_.base_url() + "/";
     CServerApi::Get().SetServices(services);
   }
@@ -234,7 +235,7 @@ TEST_F(SoftWebApiTest, PostJsonSpeaksUtf8AndKeepsTheReplyOnFailure) {
   EXPECT_EQ(reply, body);
   reply = u"kept";
   EXPECT_FALSE(api_.PostJson(os::Utf8ToUtf16(server_.base_url() + "/_test/status/200"), body, reply));  // GET only
-  EXPECT_FALSE(api_.PostJson(u"https://127.0.0.1:1/", body, reply));
+  EXPECT_FALSE(api_.PostJson(os::Utf8ToUtf16(testsupport::RefusedOrigin() + "/"), body, reply));
   EXPECT_EQ(reply, u"kept");
 }
 

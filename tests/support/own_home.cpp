@@ -1,8 +1,12 @@
-// Every test process runs with a home and XDG folders of its own, made before
-// main and removed at exit: nothing a test (or the engine, GTK or GLib under
-// it) writes reaches the real user's folders, and tests running beside each
-// other share none of them. Linked into every test program (om_test).
+// Every test process runs with a home, XDG folders and a temporary folder
+// (TMPDIR) of its own, made before main and removed at exit: nothing a test
+// (or the engine, GTK or GLib under it, or a program it starts) writes reaches
+// the real user's folders or a shared temporary folder, and tests running
+// beside each other share none of them. When a test failed, all of it stays
+// and its name is printed. Linked into every test program (om_test).
 #include "tests/support/own_home.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/kept_on_failure.h"
 
 namespace {
 
@@ -23,7 +29,7 @@ std::string MakeOwnHome() {
   };
   for (const Folder& f : {Folder{"XDG_CONFIG_HOME", "/.config"}, Folder{"XDG_DATA_HOME", "/.local/share"},
                           Folder{"XDG_CACHE_HOME", "/.cache"}, Folder{"XDG_STATE_HOME", "/.local/state"},
-                          Folder{"XDG_RUNTIME_DIR", "/.run"}}) {
+                          Folder{"XDG_RUNTIME_DIR", "/.run"}, Folder{"TMPDIR", "/tmp"}}) {
     std::error_code ec;
     std::filesystem::create_directories(home + f.below_home, ec);
     ::setenv(f.variable, (home + f.below_home).c_str(), 1);
@@ -40,9 +46,21 @@ struct RemoveAtExit {
   ~RemoveAtExit() {
     std::error_code ec;
     // A forked child that exits must not take the folders from its parent.
-    if (!kOwnHome.empty() && ::getpid() == kMaker) std::filesystem::remove_all(kOwnHome, ec);
+    if (!kOwnHome.empty() && ::getpid() == kMaker && !testsupport::KeptForALook(kOwnHome))
+      std::filesystem::remove_all(kOwnHome, ec);
   }
 } remove_at_exit;
+
+class NoteFailures : public testing::EmptyTestEventListener {
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (result.failed()) testsupport::failure_seen = true;
+  }
+};
+
+const bool kFailuresNoted = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new NoteFailures);
+  return true;
+}();
 
 }  // namespace
 

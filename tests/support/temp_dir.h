@@ -1,9 +1,14 @@
-// A fresh temporary folder for one test, removed with its content afterwards.
+// A fresh temporary folder for one test, removed with its content afterwards
+// (kept, and named, when a test of the process failed). In a test program the
+// temporary folder is the process's own (own_home.cpp), so even a folder made
+// for the whole process and never destroyed goes with the process.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/kept_on_failure.h"
 
 namespace testsupport {
 
@@ -16,7 +21,7 @@ class TempDir {
   }
   ~TempDir() {
     std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (!path_.empty() && !KeptForALook(path_)) std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

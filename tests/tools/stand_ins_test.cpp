@@ -20,7 +20,9 @@
 #include "platform/os/shell_execute.h"
 #include "platform/os/text.h"
 #include "tests/support/command_line_run.h"
+#include "tests/support/free_port.h"
 #include "tests/support/prefix.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/script_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_until.h"
@@ -34,12 +36,14 @@ using testsupport::RecordArgs;
 using testsupport::WaitUntil;
 using testsupport::WriteScript;
 
-// The prefix is a temporary one; the program folder is the build's, whose
-// "stand-ins" the prefix set-up links into C:\Windows.
+// The prefix and the program folder (laid out like the build's) are
+// temporary ones; the program folder's "stand-ins" the prefix set-up links
+// into C:\Windows.
 class StandIns : public ::testing::Test {
  protected:
   StandIns() {
-    os::OverrideSetting("program_dir", OM_PROGRAM_DIR);
+    testsupport::LayOutProgramFolder(program_.path());
+    os::OverrideSetting("program_dir", program_.path());
     os::OverrideSetting("stand_in_log_dir", logs_.path());
   }
   ~StandIns() override {
@@ -54,11 +58,12 @@ class StandIns : public ::testing::Test {
   std::string Log(const std::string& name) { return ReadText(logs_ / (name + ".log")); }
 
   testsupport::TempPrefix prefix_;
+  testsupport::TempDir program_;
   testsupport::TempDir logs_;
 };
 
 TEST_F(StandIns, SiblingsRecordHowTheyWereStarted) {
-  std::u16string folder = os::WindowsPath(OM_PROGRAM_DIR) + u"\\";
+  std::u16string folder = os::WindowsPath(program_.path()) + u"\\";
   for (const char* name : {"Morvast.exe", "Fennick.exe", "lbrclean.exe"}) {
     std::u16string line = u"\"" + folder + os::Utf8ToUtf16(name) + u"\" lbrclean_desk \"a b\"";
     EXPECT_EQ(Run(line, CREATE_NO_WINDOW), 0u) << name;
@@ -71,50 +76,10 @@ TEST_F(StandIns, SiblingsRecordHowTheyWereStarted) {
   }
 }
 
-// A port nobody uses now, for an engine that listens on every address. It is
-// taken below the kernel's range of ephemeral ports: those are handed out to
-// every connection made meanwhile (other suites run servers and engines too),
-// while a port below is only ever taken by name.
-int FreePort() {
-  int low = 32768;
-  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
-  std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> pick(std::max(1024, low - 8000), low - 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int port = pick(random);
-    int fd = socket(AF_INET6, SOCK_STREAM, 0);
-    int family = AF_INET6;
-    if (fd < 0) {
-      fd = socket(AF_INET, SOCK_STREAM, 0);
-      family = AF_INET;
-    }
-    bool free = false;
-    if (family == AF_INET6) {
-      int off = 0;  // both families, as the engine listens on both
-      setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
-      sockaddr_in6 address{};
-      address.sin6_family = AF_INET6;
-      address.sin6_addr = in6addr_any;
-      address.sin6_port = htons(static_cast<uint16_t>(port));
-      free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    } else {
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_ANY);
-      address.sin_port = htons(static_cast<uint16_t>(port));
-      free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    }
-    close(fd);
-    if (free) return port;
-  }
-  ADD_FAILURE() << "no free port below " << low;
-  return 0;
-}
-
 TEST_F(StandIns, LauncherBecomesAria2KeepingItsName) {
   // As the engine client starts it: no folder, so it is searched from P.
   std::u16string line = std::u16string(u"lbrDownLoad.exe --enable-rpc ") +
-                        u"--rpc-listen-port=" + os::Utf8ToUtf16(std::to_string(FreePort())) +
+                        u"--rpc-listen-port=" + os::Utf8ToUtf16(std::to_string(testsupport::FreePortBelowEphemeral())) +
                         u" --dir=" + os::Utf8ToUtf16(prefix_.host());
   STARTUPINFOW si{};
   si.cb = sizeof(si);

@@ -11,6 +11,7 @@
 #include "platform/ui/shell/message_box_icon.h"
 #include "platform/ui/shell/win_shell.h"
 #include "tests/support/own_display.h"
+#include "tests/support/own_home.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ gboolean LookAtTheBox(gpointer data) {
     g_object_unref(pixels);
     return G_SOURCE_CONTINUE;
   }
-  g_mkdir_with_parents(OM_BINARY_DIR "/tests/cef/app/screenshots", 0755);
-  gdk_pixbuf_save(pixels, OM_BINARY_DIR "/tests/cef/app/screenshots/network-start-failure.png", "png", nullptr, nullptr);
+  gdk_pixbuf_save(pixels, (testsupport::ProcessFolder("screenshots") + "/network-start-failure.png").c_str(), "png",
+                  nullptr, nullptr);
   uint32_t red = uishell::MessageBoxIconColour(MB_ICONERROR);
   seen->error_pixels = 0;
   for (int py = 0; py < h; ++py)

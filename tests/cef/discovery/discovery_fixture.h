@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cef/common/window_messages.h"
 #include "cef/discovery/search_reply.h"
+#include "platform/ui/base/framework_thread.h"
 #include "platform/ui/core/dpi_manager.h"
 #include "platform/ui/core/global_manager.h"
 #include "platform/ui/window/win_api.h"
@@ -37,6 +40,13 @@ inline bool Pump(const std::function<bool()>& done, int64_t timeout_ms = 30000) 
 }
 inline void PumpFor(int64_t ms) {
   Pump([] { return false; }, ms);
+}
+// Serves the loop until a task posted now has run, and `also` holds: all that
+// was posted to this thread's windows before has then been handled.
+inline bool PumpPastWhatIsPosted(const std::function<bool()>& also = [] { return true; }) {
+  auto turned = std::make_shared<bool>(false);
+  nbase::ThreadManager::CurrentThread()->message_loop()->PostTask([turned] { *turned = true; });
+  return Pump([&] { return *turned && also(); });
 }
 
 // One message the main window would have received; texts are copied (and

@@ -25,6 +25,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/thread_state.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ TEST_F(HotWordFetch, WithTheServerUnreachableNothingIsPostedAndTheNextStartTries
   testsupport::RunOnUiThread([&] {
     discoverytest::StartKit();
     MessageSink* sink = discoverytest::NewSink();
-    CHotWordCfgMgr config("https://127.0.0.1:1/quellora/hotword2023.json", os::WindowsPath(dir_ / "Orlenmark.ini"));
+    CHotWordCfgMgr config(testsupport::RefusedOrigin() + "/quellora/hotword2023.json", os::WindowsPath(dir_ / "Orlenmark.ini"));
     EXPECT_EQ(config.Start(sink->GetHWND()), 1);
     int second = -1;
     std::thread misc([&] { second = config.Start(sink->GetHWND()); });

@@ -1,5 +1,7 @@
-// The two pop-ups on the GTK window system, filled with the demo catalogue's
-// data and saved as pictures (build/screenshots/) to be looked at.
+// The two pop-ups on the GTK window system of the process's own display,
+// filled with the demo catalogue's data: their pictures (saved in the
+// process's screenshot folder) show every row's text, and the row under the
+// mouse stands out.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,9 +14,12 @@
 #include "cef/discovery/search_list_form.h"
 #include "cef/discovery/searchlist_item.h"
 #include "platform/os/paths.h"
+#include "platform/os/text.h"
+#include "platform/ui/control/box.h"
 #include "platform/ui/gtk/gtk_window_system.h"
 #include "platform/ui/gtk/screenshot.h"
 #include "tests/cef/discovery/discovery_fixture.h"
+#include "tests/platform/ui/gtk/gtk_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -39,17 +44,14 @@ std::u16string DemoSearchReply() {
 class PopupLook : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display";
+    if (!gtktest::HasDisplay()) GTEST_SKIP() << "no display";
   }
-  std::string Shot(const char* name) const { return std::string(OM_BINARY_DIR) + "/screenshots/" + name; }
 };
 
 TEST_F(PopupLook, SearchDropDownAndHotWordPopup) {
   testsupport::RunOnUiThread([&] {
     ASSERT_TRUE(uigtk::InstallGtkWindowSystem());
     discoverytest::StartKit();
-    std::system(("mkdir -p " + std::string(OM_BINARY_DIR) + "/screenshots").c_str());
     MessageSink* owner = discoverytest::NewSink();
 
     auto* list = new discovery::SearchListForm(owner->GetHWND(), ui::CPoint(40, 40), discovery::kMainWindowPopupFlags,
@@ -63,7 +65,18 @@ TEST_F(PopupLook, SearchDropDownAndHotWordPopup) {
     ui::UiRect second = rows->GetItemAt(1)->GetPos();
     SendMessageW(list->GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(second.left + 30, (second.top + second.bottom) / 2));
     discoverytest::PumpFor(300);
-    EXPECT_TRUE(uigtk::SaveWindowPng(list->GetHWND(), Shot("discovery_search_list.png")));
+    {
+      gtktest::Shot shot(list->GetHWND(), "discovery_search_list");
+      for (int i = 0; i < rows->GetCount(); ++i)
+        EXPECT_GT(shot.DarkPixels(rows->GetItemAt(i)->GetPos()), 20) << "row " << i << " shows no text: " << shot.path();
+      // The hovered row's background is not the others'.
+      auto background = [&](int i) {
+        ui::UiRect r = rows->GetItemAt(i)->GetPos();
+        return shot.At(r.right - 3, r.top + 2);
+      };
+      EXPECT_NE(background(1), background(0)) << shot.path();
+      EXPECT_EQ(background(2), background(0)) << shot.path();
+    }
 
     testsupport::TempDir dir;
     CHotWordCfgMgr config("unused", os::WindowsPath(dir / "Orlenmark.ini"));
@@ -73,7 +86,17 @@ TEST_F(PopupLook, SearchDropDownAndHotWordPopup) {
     ASSERT_TRUE(hotword->Create(owner->GetHWND(), u"Hotword", WS_POPUP, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, true));
     hotword->Popup();
     discoverytest::PumpFor(300);
-    EXPECT_TRUE(uigtk::SaveWindowPng(hotword->GetHWND(), Shot("discovery_hotword.png")));
+    {
+      gtktest::Shot shot(hotword->GetHWND(), "discovery_hotword");
+      for (const char16_t* name : {u"tbox_hotword", u"tbox_hotsoft"}) {
+        auto* box = dynamic_cast<ui::Box*>(hotword->FindControl(name));
+        ASSERT_NE(box, nullptr);
+        ASSERT_GT(box->GetCount(), 0);
+        for (int i = 0; i < box->GetCount(); ++i)
+          EXPECT_GT(shot.DarkPixels(box->GetItemAt(i)->GetPos()), 20)
+              << os::Utf16ToUtf8(name) << " " << i << " shows no text: " << shot.path();
+      }
+    }
 
     DestroyWindow(hotword->GetHWND());
     DestroyWindow(list->GetHWND());

@@ -159,7 +159,8 @@ TEST_F(SearchDropDown, EmptyOrUselessRepliesCloseItButTheUsageEventStillGoesOut)
       SearchListForm* form = Open(owner, u"");
       HWND hwnd = form->GetHWND();
       form->OnSearchReply(c.reply);
-      discoverytest::PumpFor(100);
+      // A close the reply asks for is posted: handled before a later task.
+      discoverytest::PumpPastWhatIsPosted([&] { return !c.closes || !IsWindow(hwnd); });
       EXPECT_EQ(!IsWindow(hwnd), c.closes) << c.what;
       if (IsWindow(hwnd)) DestroyWindow(hwnd);
     }

@@ -12,6 +12,7 @@
 #include "foundation/softWebApi.h"
 #include "tests/cef/discovery/discovery_fixture.h"
 #include "tests/foundation/server_fixture.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(SearchWorker, AFailedSearchOrAGoneWindowPostsNothing) {
   testsupport::RunOnUiThread([&] {
     MessageSink* sink = discoverytest::NewSink();
     ServiceSettings services = CServerApi::Get().Services();
-    services.catalogue_base_url = "https://127.0.0.1:1";
+    services.catalogue_base_url = testsupport::RefusedOrigin();
     CServerApi::Get().SetServices(services);
     std::atomic<int> searches{0};
     CSearchTaskMgr worker([&searches](const std::u16string& k, std::u16string& r) {

@@ -24,6 +24,7 @@
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/free_port.h"
 
 namespace dlwintest {
 namespace {
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 
 std::u16string TaskJson(int softid, const std::string& name, const std::string& file) {
   return os::Utf8ToUtf16("{\"softid\":" + std::to_string(softid) + ",\"softname\":\"" + name + "\",\"filename\":\"" +
-                         file + "\",\"downurl\":\"https://127.0.0.1:1/" + file + "\"}");
+                         file + "\",\"downurl\":\"" + testsupport::RefusedOrigin() + "/" + file + "\"}");
 }
 
 // Lists of a download manager of the test's own: each program in the state

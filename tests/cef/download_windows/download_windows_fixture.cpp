@@ -123,7 +123,7 @@ void DoubleClick(ui::Window* window, ui::Control* control) {
 }
 
 std::string Screenshot(HWND window, const std::string& name) {
-  return gtktest::SaveShot(window, OM_BINARY_DIR "/tests/cef/download_windows/screenshots", name);
+  return gtktest::SaveShot(window, gtktest::ShotFolder(), name);
 }
 
 std::vector<std::string> Lines(const std::string& host_file) { return testsupport::ReadLines(host_file); }

@@ -57,7 +57,7 @@ void PumpFor(int64_t ms);
 // A left click at the centre of a control, through the window's input.
 void Click(ui::Window* window, const std::u16string& name);
 void DoubleClick(ui::Window* window, ui::Control* control);
-// A screenshot in the build tree (".../screenshots/<name>.png").
+// A screenshot in the process's screenshot folder ("<folder>/<name>.png").
 std::string Screenshot(HWND window, const std::string& name);
 std::vector<std::string> Lines(const std::string& host_file);
 

@@ -26,6 +26,7 @@
 #include "tests/cef/main_window/main_window_fixture.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
 #include "tests/support/prefix.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/script_files.h"
 
 using testsupport::MainWindow;
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 
 std::u16string TaskJson(int softid, const std::string& file) {
   return os::Utf8ToUtf16("{\"softid\":" + std::to_string(softid) + ",\"softname\":\"程序" + std::to_string(softid) +
-                         "\",\"filename\":\"" + file + "\",\"downurl\":\"https://127.0.0.1:1/" + file + "\"}");
+                         "\",\"filename\":\"" + file + "\",\"downurl\":\"" + testsupport::RefusedOrigin() + "/" + file + "\"}");
 }
 
 // The window system's focus events for a new main window arrive before the
@@ -183,20 +184,24 @@ TEST(MainWindowDownloadWindows, TheStartsOwnLinkOpensTheDialogAfterTheStart) {
   });
 }
 
-// The program folder of a run of its own: the real program and engine
-// launcher, the browser runtime, and an ini of its own.
+// The program folder of a run of its own (the real program, engine launcher
+// and browser runtime linked in, an ini of its own), for the time of a test.
 class ProgramFolder {
  public:
-  ProgramFolder() {
-    for (const char* name : {"Orlenmark.exe", "lbrDownLoad.exe", "cef", "Morvast.exe"})
-      fs::create_symlink(std::string(OM_PROGRAM_DIR) + "/" + name, dir_ / name);
-    fs::copy_file(std::string(OM_PROGRAM_DIR) + "/Orlenmark.ini", dir_ / "Orlenmark.ini");
+  ProgramFolder() : before_(os::Setting("program_dir", "")) {
+    testsupport::LayOutProgramFolder(dir_.path());
+    // No stand-ins for the prefix: the test's own explorer.exe records what
+    // is shown.
+    fs::remove_all(dir_ / "stand-ins");
     os::OverrideSetting("program_dir", dir_.path());
   }
-  ~ProgramFolder() { os::OverrideSetting("program_dir", std::string(OM_PROGRAM_DIR)); }
+  ~ProgramFolder() {
+    os::OverrideSetting("program_dir", before_.empty() ? std::nullopt : std::optional<std::string>(before_));
+  }
 
  private:
   testsupport::TempDir dir_;
+  std::string before_;
 };
 
 TEST(MainWindowDownloadWindows, EngineCompletionComesThroughASecondStartAndUsesTheChosenFolder) {

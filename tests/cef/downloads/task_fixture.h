@@ -17,6 +17,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
 #include "tests/cef/downloads/download_fixture.h"
+#include "tests/support/program_folder.h"
 
 namespace testsupport {
 
@@ -36,7 +37,7 @@ class TaskTest : public DownloadTest {
     std::filesystem::create_directories(prefix_ / "P");
     std::filesystem::create_symlink(OM_PROGRAM_DIR "/reg", prefix_ / "P/reg");
     std::filesystem::create_symlink(OM_PROGRAM_DIR "/shortcut", prefix_ / "P/shortcut");
-    std::filesystem::create_directory_symlink(OM_PROGRAM_DIR "/stand-ins", prefix_ / "P/stand-ins");
+    LayOutStandIns(prefix_ / "P");
     os::OverrideSetting("program_dir", prefix_ / "P");
     DownloadTest::SetUp();
     SettingsFile::SetPath(u"C:\\P\\data\\settingdata.ini");

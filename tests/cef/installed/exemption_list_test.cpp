@@ -6,6 +6,7 @@
 
 #include "tests/cef/installed/installed_fixture.h"
 #include "tests/support/https_server.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST_F(ExemptionListTest, TheDemoCatalogueExemptsOneProgram) {
   EXPECT_TRUE(list_->IsExempt(1012));
   EXPECT_FALSE(list_->IsExempt(1001));
   // Loaded once per run: no second fetch, even where there is no server.
-  PointCatalogueAt("https://127.0.0.1:1");
+  PointCatalogueAt(testsupport::RefusedOrigin());
   EXPECT_TRUE(list_->Load());
 }
 
@@ -44,7 +45,7 @@ TEST_F(ExemptionListTest, AFailedFetchOrAGarbageBodyIsTriedAgain) {
   std::ofstream(site / "quellora/sjhl.json") << "<html>not the list</html>";
   testsupport::HttpsServer garbage(site.path(), certificates.path());
 
-  PointCatalogueAt("https://127.0.0.1:1");
+  PointCatalogueAt(testsupport::RefusedOrigin());
   EXPECT_FALSE(list_->Load());
   PointCatalogueAt(garbage.Url("127.0.0.1", ""), garbage.cert_path());
   EXPECT_FALSE(list_->Load());

@@ -7,6 +7,7 @@
 #include "foundation/jsoncppRead.h"
 #include "tests/cef/installed/installed_fixture.h"
 #include "tests/support/https_server.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(ScannerTest, RescanFindsAProgramJustInstalled) {
 TEST_F(ScannerTest, AFailingCatalogueKeepsTheLastGoodResult) {
   // The first scan of a run that fails leaves no result at all.
   InstallDemoPrograms();
-  PointCatalogueAt("https://127.0.0.1:1");
+  PointCatalogueAt(testsupport::RefusedOrigin());
   scanner_->Scan();
   EXPECT_EQ(scanner_->GetScanResult(), u"");
 
@@ -180,7 +181,7 @@ TEST_F(ScannerTest, AFailingCatalogueKeepsTheLastGoodResult) {
     if (*path) {
       PointCatalogueAt(bad.Url("127.0.0.1", path), bad.cert_path());
     } else {
-      PointCatalogueAt("https://127.0.0.1:1");
+      PointCatalogueAt(testsupport::RefusedOrigin());
     }
     scanner_->Scan();
     EXPECT_EQ(scanner_->GetScanResult(), good);

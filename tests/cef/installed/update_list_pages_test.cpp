@@ -5,6 +5,7 @@
 #include "cef/installed/install_ravuzuz.h"
 #include "foundation/jsoncppRead.h"
 #include "tests/cef/installed/installed_fixture.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(UpdateListTest, WithoutAGoodScanTheStoredListStands) {
   EXPECT_EQ(CountCurrentUpdates(), 0);  // no badge before the first scan
 
   // A scan against a catalogue that fails changes nothing stored.
-  PointCatalogueAt("https://127.0.0.1:1");
+  PointCatalogueAt(testsupport::RefusedOrigin());
   scanner_->Scan();
   EXPECT_EQ(RebuildStoredUpdateList(), -1);
   EXPECT_EQ(Ids(Stored()), std::vector<int>{1001});
@@ -93,7 +94,7 @@ TEST_F(UpdateListTest, WithoutAGoodScanTheStoredListStands) {
   scanner_->Scan();
   EXPECT_NE(SoftListForPage().find(u"\"filePath\""), std::u16string::npos);  // now the scan result
   EXPECT_EQ(RebuildStoredUpdateList(), 6);
-  PointCatalogueAt("https://127.0.0.1:1");
+  PointCatalogueAt(testsupport::RefusedOrigin());
   scanner_->Scan();
   EXPECT_EQ(RebuildStoredUpdateList(), 6);
   EXPECT_EQ(Ids(Stored()).size(), 6u);

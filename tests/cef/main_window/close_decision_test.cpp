@@ -10,6 +10,7 @@
 #include "platform/ui/shell/dialog_answers.h"
 #include "platform/ui/shell/win_shell.h"
 #include "tests/cef/main_window/main_window_fixture.h"
+#include "tests/support/free_port.h"
 
 using testsupport::MainWindow;
 using testsupport::RunMainWindowTest;
@@ -56,7 +57,8 @@ TEST(MainWindowClose, AnExitWhileDownloadsRunDeletesThemOnlyWhenTheUserAgrees) {
       SCOPED_TRACE(agree);
       MainWindow window(u"");
       ASSERT_TRUE(downloads.ListTask(
-          uR"({"softid":4242,"filename":"slow.exe","softname":"慢速程序","downurl":"https://127.0.0.1:9/slow.exe"})"));
+          os::Utf8ToUtf16(R"({"softid":4242,"filename":"slow.exe","softname":"慢速程序","downurl":")" +
+                          testsupport::RefusedOrigin() + R"(/slow.exe"})")));
       uishell::ClearDialogRecords();
       os::OverrideSetting("dialog_answers", agree ? "IDYES" : "IDNO");
       // The tray menu's and the close prompt's exit.

@@ -15,6 +15,7 @@
 #include "platform/ui/window/win_api.h"
 #include "tests/cef/main_window/main_window_fixture.h"
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/support/own_home.h"
 #include "tests/support/own_window_manager.h"
 // Last: Xlib's macros clash with the headers above.
 #include <gdk/gdkx.h>
@@ -26,7 +27,7 @@ using testsupport::MainWorld;
 using testsupport::RunLoopUntil;
 using testsupport::RunMainWindowTest;
 
-std::string ShotDir() { return std::string(OM_BINARY_DIR) + "/tests/cef/main_window/screenshots"; }
+std::string ShotDir() { return testsupport::ProcessFolder("screenshots"); }
 
 void SaveScreen(const std::string& name) {
   std::system(("mkdir -p " + ShotDir() + " && import -window root " + ShotDir() + "/" + name + ".png").c_str());

@@ -32,6 +32,7 @@
 #include "tests/browser/engine_fixture.h"
 #include "tests/support/catalogue_server.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_thread.h"
 
@@ -51,6 +52,9 @@ class TestMiscThread : public nbase::FrameworkThread {
 struct MainWindowWorld {
   std::unique_ptr<CatalogueServer> server;
   TempDir engine_data;
+  // The world's program folder: the ini, data/, the icon cache and the
+  // stand-ins' logs of its windows.
+  TempDir program;
   std::unique_ptr<TestMiscThread> misc;
   bool engine = false;
 
@@ -72,7 +76,8 @@ inline bool StartMainWindowWorld() {
     // The server must end with the test process: CTest waits for its output.
     std::atexit([] { MainWorld().server.reset(); });
     if (!w.server->running()) return false;
-    os::OverrideSetting("program_dir", std::string(OM_PROGRAM_DIR));
+    LayOutProgramFolder(w.program.path());
+    os::OverrideSetting("program_dir", w.program.path());
     os::OverrideSetting("engine_trusted_certificate", w.server->data_dir() + "/server.pem");
     // localhost is another origin under the same certificate.
     os::OverrideSetting("engine_trusted_hosts", std::string("127.0.0.1,localhost"));

@@ -18,6 +18,7 @@
 #include "platform/ui/window/win_api.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/script_files.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,8 @@ World::World() : newer({"--offer-version", "200"}) {
   ::mkdir(run.c_str(), 0700);
   os::OverrideSetting("runtime_dir", run);
   os::OverrideSetting("prefix", dir / "prefix");
-  os::OverrideSetting("program_dir", OM_PROGRAM_DIR);
+  testsupport::LayOutProgramFolder(dir / "program");
+  os::OverrideSetting("program_dir", dir / "program");
   stand_in_logs = dir / "stand-ins";
   fs::create_directories(stand_in_logs);
   os::OverrideSetting("stand_in_log_dir", stand_in_logs);
@@ -120,7 +122,7 @@ void ClickControl(ui::Window* window, const std::u16string& name) {
 }
 
 std::string Screenshot(HWND window, const std::string& name) {
-  return gtktest::SaveShot(window, OM_BINARY_DIR "/tests/cef/peripheral/screenshots", name);
+  return gtktest::SaveShot(window, gtktest::ShotFolder(), name);
 }
 
 std::vector<std::string> Lines(const std::string& host_file) { return testsupport::ReadLines(host_file); }

@@ -1,5 +1,5 @@
-// The world of the peripheral windows' tests: a prefix, a runtime folder and
-// a settings file of their own, two local catalogue servers (one offers no
+// The world of the peripheral windows' tests: a prefix, a runtime folder, a
+// program folder and a settings file of their own, two local catalogue servers (one offers no
 // newer version, one does), the program's skin from the source tree with a
 // plain owner window, and the kit on the GTK window system of a display of
 // the process's own.
@@ -54,7 +54,7 @@ bool PumpUntil(const std::function<bool()>& done, int64_t timeout_ms = 30000);
 void PumpFor(int64_t ms);
 // Clicks a control of a window as the user's pointer would.
 void ClickControl(ui::Window* window, const std::u16string& name);
-// A screenshot in the build tree ("<name>.png"); its host path.
+// A screenshot in the process's screenshot folder ("<name>.png"); its host path.
 std::string Screenshot(HWND window, const std::string& name);
 // Lines of a text file (empty when missing).
 std::vector<std::string> Lines(const std::string& host_file);

@@ -67,21 +67,26 @@ class CrashHandler : public ::testing::Test {
 TEST_F(CrashHandler, FaultWritesTheNamedDumpAndStartsTheReporter) {
   std::time_t before = std::time(nullptr);
   EXPECT_EQ(Crash("segv"), 128u + SIGSEGV);  // the default action ended it
+  std::time_t after = std::time(nullptr);
   auto dumps = Dumps();
   ASSERT_EQ(dumps.size(), 1u);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(dumps[0], m,
                                std::regex(R"(1-0-0-42811 (\d{4})-(\d\d)-(\d\d) (\d\d)-(\d\d)-(\d\d)-(\d{3})\.dmp)")))
       << dumps[0];
-  // Local time, to the second.
-  std::tm local{};
-  localtime_r(&before, &local);
-  EXPECT_EQ(std::stoi(m[1]), local.tm_year + 1900);
-  EXPECT_EQ(std::stoi(m[2]), local.tm_mon + 1);
-  EXPECT_EQ(std::stoi(m[3]), local.tm_mday);
-  int seconds = std::stoi(m[4]) * 3600 + std::stoi(m[5]) * 60 + std::stoi(m[6]);
-  int expected = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  EXPECT_LE(std::abs(seconds - expected), 30);
+  // Local time, to the second: read back as local time, between the moments
+  // before and after the crash (across midnight too).
+  std::tm named{};
+  named.tm_year = std::stoi(m[1]) - 1900;
+  named.tm_mon = std::stoi(m[2]) - 1;
+  named.tm_mday = std::stoi(m[3]);
+  named.tm_hour = std::stoi(m[4]);
+  named.tm_min = std::stoi(m[5]);
+  named.tm_sec = std::stoi(m[6]);
+  named.tm_isdst = -1;
+  std::time_t at = std::mktime(&named);
+  EXPECT_LE(before, at) << dumps[0];
+  EXPECT_LE(at, after) << dumps[0];
 
   std::string dump = testsupport::ReadText(program_ / dumps[0]);
   EXPECT_EQ(dump.rfind("Orlenmark crash dump 1\n", 0), 0u);

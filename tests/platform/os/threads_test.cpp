@@ -45,6 +45,7 @@ TEST(Threads, HandleIsSignalledWhenTheBodyReturns) {
 
 TEST(Threads, TerminateAbandonsAtOnceAndTheThreadRunsOn) {
   static Shared shared;  // the abandoned thread may outlive this test's frame
+  shared.finished = false;  // an earlier run's thread has ended (waited for below)
   shared.go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE thread = CreateThread(nullptr, 0, Body, &shared, 0, nullptr);
   ASSERT_NE(thread, nullptr);

@@ -253,17 +253,23 @@ TEST_F(WindowRegistry, SendToAHungWindowCanBeBoundedAndPostsNeverWait) {
 }
 
 TEST_F(WindowRegistry, RegisteredMessageIdsAgreeAcrossProcessesAndNeverCollide) {
+  // Names of this run alone: the process keeps the ids it registered, and an
+  // earlier run of this test in the process registered them in another
+  // runtime folder.
+  static int runs = 0;
+  const std::u16string run = os::Utf8ToUtf16(std::to_string(++runs));
+  const std::u16string message = u"ids-test-message-" + run;
   EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
-  UINT id = RegisterWindowMessageW(u"ids-test-message");
+  UINT id = RegisterWindowMessageW(message.c_str());
   EXPECT_GE(id, 0xC000u);
   EXPECT_LE(id, 0xFFFFu);
-  EXPECT_EQ(RegisterWindowMessageW(u"IDS-TEST-MESSAGE"), id);
+  EXPECT_EQ(RegisterWindowMessageW((u"IDS-TEST-MESSAGE-" + run).c_str()), id);
 
   // Two names whose first choice is the same id.
   std::map<UINT, std::u16string> seen;
   std::u16string first, second;
   for (int i = 0; second.empty(); ++i) {
-    std::u16string name = u"collide-" + os::Utf8ToUtf16(std::to_string(i));
+    std::u16string name = u"collide-" + run + u"-" + os::Utf8ToUtf16(std::to_string(i));
     auto [it, fresh] = seen.emplace(os::MessageIdCandidate(name), name);
     if (!fresh) {
       first = it->second;
@@ -273,7 +279,7 @@ TEST_F(WindowRegistry, RegisteredMessageIdsAgreeAcrossProcessesAndNeverCollide) 
   UINT first_id = RegisterWindowMessageW(first.c_str());
   EXPECT_EQ(first_id, os::MessageIdCandidate(first));
   ChildProcess other(HelperArgs({"message-id", os::Utf16ToUtf8(second), os::Utf16ToUtf8(first),
-                                 "ids-test-message"}),
+                                 os::Utf16ToUtf8(message)}),
                      runtime_.ChildEnvironment());
   auto second_there = other.ReadLine();
   ASSERT_TRUE(second_there);

@@ -40,7 +40,8 @@ class Latch {
     open_ = true;
     cv_.notify_all();
   }
-  bool Wait(int ms = 5000) {
+  // Bounded only against hangs.
+  bool Wait(int ms = 60000) {
     std::unique_lock<std::mutex> lock(mutex_);
     return cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return open_; });
   }
@@ -92,16 +93,22 @@ TEST(FrameworkThread, DelayedTasksRunAfterTheirDelayByDueTime) {
   Latch done;
   auto start = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration first_ran{};
+  // Posted first and due long after the others, however long the posts
+  // below take: it has not run when they have (the stop drops it).
   nbase::ThreadManager::PostDelayedTask(kMiscThreadId, [&] {
     std::lock_guard<std::mutex> lock(mutex);
-    order.push_back(2);
-    done.Open();
-  }, nbase::TimeDelta::FromMilliseconds(120));
+    order.push_back(9);
+  }, nbase::TimeDelta::FromMilliseconds(600000));
   nbase::ThreadManager::PostDelayedTask(kMiscThreadId, [&] {
     std::lock_guard<std::mutex> lock(mutex);
     first_ran = std::chrono::steady_clock::now() - start;
     order.push_back(1);
   }, nbase::TimeDelta::FromMilliseconds(60));
+  nbase::ThreadManager::PostDelayedTask(kMiscThreadId, [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    order.push_back(2);
+    done.Open();
+  }, nbase::TimeDelta::FromMilliseconds(120));
   nbase::ThreadManager::PostTask(kMiscThreadId, [&] {
     std::lock_guard<std::mutex> lock(mutex);
     order.push_back(0);

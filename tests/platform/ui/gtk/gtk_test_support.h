@@ -22,10 +22,16 @@
 #include "platform/ui/gtk/screenshot.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/support/own_display.h"
+#include "tests/support/own_home.h"
 
 namespace gtktest {
 
 extern "C" char** environ;
+
+// Where a test process keeps its screenshots: a folder of its own, gone with
+// the process unless a test failed (then kept and named).
+inline std::string ShotFolder() { return testsupport::ProcessFolder("screenshots"); }
+#define UI_GTK_SCREENSHOT_DIR (::gtktest::ShotFolder().c_str())
 
 // Each test process gets an X server of its own (tests/support/own_display.h).
 // Without Xvfb the display given stays in use.
@@ -114,7 +120,7 @@ inline std::string SaveShot(HWND window, const std::string& folder, const std::s
   return path;
 }
 
-// A screenshot in the build tree, loaded back for its pixels.
+// A screenshot in the process's screenshot folder, loaded back for its pixels.
 class Shot {
  public:
   Shot(HWND hwnd, const std::string& name) {
