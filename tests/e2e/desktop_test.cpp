@@ -24,7 +24,7 @@ using e2e::FindXWindow;
 using e2e::WaitForXWindow;
 
 constexpr Point kPageBlank{1000, 120};           // the home page's top, off its cards and links
-constexpr Point kSearchBoxBottomStrip{170, 36};  // the lower edge of the search box (270 x 6 from here)
+constexpr Point kSearchBoxBottomStrip{170, 38};  // the lower edge of the search box, below its caret (270 x 4)
 constexpr Point kUninstallPrompt{180, 18};       // the uninstall box's prompt (120 x 16 from here)
 constexpr Point kUninstallListBlank{600, 650};   // the uninstall pane below its rows
 constexpr Point kRecommendTab{75, 85};
@@ -72,13 +72,13 @@ class Desktop : public UserRoad {
 
 TEST_F(Desktop, TheSearchPopUpsCloseOnAPressIntoThePageAndTheBoxTakesTheKeyboardBack) {
   StartAndSeeHome();
-  const std::string box_edge = screen_.Pixels(kSearchBoxBottomStrip.x, kSearchBoxBottomStrip.y, 270, 6);
+  const std::string box_edge = screen_.Pixels(kSearchBoxBottomStrip.x, kSearchBoxBottomStrip.y, 270, 4);
 
   // The hot-word pop-up under the empty box; its shadow leaves the box alone.
   screen_.Click(kSearchBox.x, kSearchBox.y);
   ASSERT_TRUE(WaitForXWindow("Hotword")) << "no hot-word pop-up";
   EXPECT_TRUE(
-      WaitUntil([&] { return screen_.Pixels(kSearchBoxBottomStrip.x, kSearchBoxBottomStrip.y, 270, 6) == box_edge; },
+      WaitUntil([&] { return screen_.Pixels(kSearchBoxBottomStrip.x, kSearchBoxBottomStrip.y, 270, 4) == box_edge; },
                 std::chrono::seconds(5)))
       << "the pop-up's shadow lies over the search box";
   Shot("hotword-open");
@@ -133,6 +133,9 @@ TEST_F(Desktop, TheUninstallBoxKeepsItsPromptAfterPressesOutsideTheSearchBox) {
     return screen_.CountColour(kUninstallPrompt.x, kUninstallPrompt.y, 120, 16, kPromptGrey, 40) > 30;
   };
   ASSERT_TRUE(WaitUntil(prompt_shown, kPatience)) << "no prompt in the uninstall box";
+  // Into the box (its prompt gives way to the caret), then elsewhere.
+  screen_.Click(kUninstallPrompt.x + 40, kUninstallPrompt.y + 8);
+  EXPECT_TRUE(WaitUntil([&] { return !prompt_shown(); }, std::chrono::seconds(10))) << "the focused box shows its prompt";
   screen_.Click(kUninstallListBlank.x, kUninstallListBlank.y);
   screen_.Click(kUninstallListBlank.x + 100, kUninstallListBlank.y);
   EXPECT_TRUE(WaitUntil(prompt_shown, std::chrono::seconds(5))) << "the prompt went with the outside presses";
