@@ -263,8 +263,12 @@ TEST_F(HotWordFetch, TheExitsStopEndsTheWaitOfASecondStartWhileTheServerDrips) {
 TEST_F(HotWordFetch, TheSearchResultsPageIsServedAsAPageForAnyKeyword) {
   std::string page;
   ASSERT_TRUE(HttpFetch(server_.base_url(), "/quellora/search.jhtml?keyword=%E5%8E%8B+x", server_.ca_file(), page));
-  EXPECT_NE(page.find("GetSoftSearchItems.jhtml"), std::string::npos);
   EXPECT_NE(page.find("<title>搜索结果</title>"), std::string::npos);
+  // The page asks the search service through the site's script.
+  EXPECT_NE(page.find("Site.start(\"search\")"), std::string::npos) << page;
+  std::string script;
+  ASSERT_TRUE(HttpFetch(server_.base_url(), "/quellora/static/site.js", server_.ca_file(), script));
+  EXPECT_NE(script.find("GetSoftSearchItems.jhtml"), std::string::npos);
 }
 
 }  // namespace
