@@ -327,11 +327,6 @@ void CefForm::ClosePopupsOnClick(LPARAM point) {
     HideSearchPopups();
     MoveFocusOffSearchBox();
   }
-  // An empty uninstall search box left by a press elsewhere gives up the
-  // focus, so that its prompt shows again.
-  if (edit_uninstall_search_ && edit_uninstall_search_->IsFocused() && edit_uninstall_search_->GetText().empty() &&
-      !edit_uninstall_search_->GetPos().IsPointIn(cursor))
-    SetFocusControl(nullptr);
   ui::Control* tip = FindControl(u"tip_uninstall");
   if (tip && tip->IsVisible() && !tip->GetPos().IsPointIn(cursor)) tip->SetVisible(false);
 }

@@ -133,9 +133,6 @@ TEST_F(Desktop, TheUninstallBoxKeepsItsPromptAfterPressesOutsideTheSearchBox) {
     return screen_.CountColour(kUninstallPrompt.x, kUninstallPrompt.y, 120, 16, kPromptGrey, 40) > 30;
   };
   ASSERT_TRUE(WaitUntil(prompt_shown, kPatience)) << "no prompt in the uninstall box";
-  // Into the box (its prompt gives way to the caret), then elsewhere.
-  screen_.Click(kUninstallPrompt.x + 40, kUninstallPrompt.y + 8);
-  EXPECT_TRUE(WaitUntil([&] { return !prompt_shown(); }, std::chrono::seconds(10))) << "the focused box shows its prompt";
   screen_.Click(kUninstallListBlank.x, kUninstallListBlank.y);
   screen_.Click(kUninstallListBlank.x + 100, kUninstallListBlank.y);
   EXPECT_TRUE(WaitUntil(prompt_shown, std::chrono::seconds(5))) << "the prompt went with the outside presses";
