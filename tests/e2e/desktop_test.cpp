@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/os/window_calls.h"
+#include "tests/support/own_home.h"
 #include "tests/e2e/clicks_pointer.h"
 #include "tests/e2e/desktop_tray.h"
 #include "tests/e2e/user_road.h"
@@ -40,8 +41,7 @@ size_t Count(const std::string& text, const std::string& part) {
 // The whole screen, kept for a look: bare- or wm- before the name.
 void Shot(const std::string& name) {
   std::string prefix = testsupport::WantedWindowManager().empty() ? "bare-" : "wm-";
-  std::filesystem::create_directories("/tmp/windows-shots");
-  MainWindowOnScreen::Screenshot("/tmp/windows-shots/" + prefix + name + ".png");
+  MainWindowOnScreen::Screenshot(testsupport::ProcessFolder("screenshots") + "/" + prefix + name + ".png");
 }
 
 bool Shown(const std::string& window_class) { return FindXWindow(window_class).has_value(); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/os/window_calls.h"
+#include "tests/support/own_home.h"
 #include "tests/e2e/clicks_pointer.h"
 #include "tests/e2e/program_run.h"
 #include "tests/support/catalogue_server.h"
@@ -74,9 +75,8 @@ TEST_P(DesktopRun, ASecondStartRaisesTheMainWindowWithItsModalWindowInFrontAndFo
   EXPECT_TRUE(WaitUntil([&] {
     return e2e::PixelsOnScreen(settings->x + 10, settings->y + 10, settings->width - 20, 200) == shown;
   }, std::chrono::seconds(15)));
-  std::system("mkdir -p " OM_BINARY_DIR "/tests/e2e/screenshots");
-  e2e::MainWindowOnScreen::Screenshot(OM_BINARY_DIR "/tests/e2e/screenshots/second-start-settings-in-front-" + Tag() +
-                                      ".png");
+  e2e::MainWindowOnScreen::Screenshot(testsupport::ProcessFolder("screenshots") + "/second-start-settings-in-front-" +
+                                      Tag() + ".png");
   // WM_CLOSE to both.
   PostMessageW(FindWindowW(u"Setting", nullptr), 0x0010, 0, 0);
   PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 0x0010, 0, 0);

@@ -13,6 +13,7 @@
 #include "platform/os/settings.h"
 #include "platform/ui/control/control.h"
 #include "platform/ui/nim_comp/windows_manager.h"
+#include "tests/support/own_home.h"
 #include "tests/cef/peripheral/windows_test_support.h"
 #include "tests/e2e/screen.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
@@ -67,8 +68,7 @@ class CarouselOnScreen : public PeripheralWindowTest {
   // The whole screen as the user sees it, kept for a look.
   static void Shot(const std::string& name) {
     std::string prefix = testsupport::WantedWindowManager().empty() ? "bare-" : "wm-";
-    std::system(
-        ("mkdir -p /tmp/windows-shots && import -window root /tmp/windows-shots/" + prefix + name + ".png").c_str());
+    std::system(("import -window root " + testsupport::ProcessFolder("screenshots") + "/" + prefix + name + ".png").c_str());
   }
 };
 
