@@ -27,16 +27,6 @@ std::string SlowPicture(int n) {
   return TheWorld().server.base_url() + "/_test/drip?size=900000&chunk=1&ms=1000&n=" + std::to_string(n);
 }
 
-std::string Images(const std::vector<std::string>& urls) {
-  std::string text = R"({"src":[)";
-  for (size_t i = 0; i < urls.size(); ++i) text += (i ? ",\"" : "\"") + urls[i] + "\"";
-  return text + "]}";
-}
-
-ui::WindowImplBase* Overlay() {
-  return nim_comp::WindowsManager::GetInstance()->GetWindow(SwiperForm::kClassName, u"overlay");
-}
-
 class CarouselOnScreen : public PeripheralWindowTest {
  protected:
   void SetUp() override {
