@@ -31,11 +31,7 @@ constexpr UINT kTrayNotify = 2026;
 constexpr LPARAM kLeftPress = 0x0201;
 constexpr LPARAM kRightPress = 0x0204;
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
+using e2e::Count;
 
 const std::vector<std::string> kExitInOrder = {
     "exit: download list saved", "exit: hot words stopped",          "exit: icon worker stopped",
@@ -56,11 +52,7 @@ class CloseRun : public ::testing::Test {
   }
   std::string Ini() const { return e2e::ReadAll(world_.program() + "/Orlenmark.ini"); }
   void AddToIni(const std::string& lines) const {
-    std::string ini = Ini();
-    size_t soft = ini.find("[soft]");
-    ASSERT_NE(soft, std::string::npos);
-    ini.insert(ini.find('\n', soft) + 1, lines);
-    std::ofstream(world_.program() + "/Orlenmark.ini", std::ios::binary | std::ios::trunc) << ini;
+    ASSERT_TRUE(e2e::AddToSoftSection(world_.program() + "/Orlenmark.ini", lines));
   }
   bool SawUsageEvent(const std::string& type, const std::string& id) const {
     for (const std::string& line : server_.RecordLines(0, 0)) {

@@ -32,11 +32,7 @@ constexpr Point kRecommendTab{75, 85};
 constexpr Rgb kListBorder{0xdd, 0xe2, 0xe8};
 constexpr Rgb kPromptGrey{0x99, 0x99, 0x99};
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
+using e2e::Count;
 
 // The whole screen, kept for a look: bare- or wm- before the name.
 void Shot(const std::string& name) {
@@ -60,12 +56,7 @@ class Desktop : public UserRoad {
   }
 
   void AddToIni(const std::string& lines) const {
-    std::string path = world_.program() + "/Orlenmark.ini";
-    std::string ini = e2e::ReadAll(path);
-    size_t soft = ini.find("[soft]");
-    ASSERT_NE(soft, std::string::npos);
-    ini.insert(ini.find('\n', soft) + 1, lines);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << ini;
+    ASSERT_TRUE(e2e::AddToSoftSection(world_.program() + "/Orlenmark.ini", lines));
   }
   void Close() { PostMessageW(FindWindowW(u"Orlenmark", u"岚柏软件管家"), 0x0010 /* WM_CLOSE */, 0, 0); }
 };
