@@ -16,7 +16,7 @@ targets=(test_foundation_handover test_foundation_json test_foundation_process t
          test_foundation_server_http test_foundation_identity test_foundation_settings
          test_foundation_transfer_rules test_foundation_utils test_foundation_webapi
          cef_downloads_test cef_installed_test cef_uninstall_tests)
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" catalogue_server
+cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target "${targets[@]}" catalogue_server
 # Leaks of threads left to the process's end are not faults here; every
 # other report fails its test.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
