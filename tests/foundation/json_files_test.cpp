@@ -21,6 +21,13 @@ void WriteBytes(const std::string& host_path, std::string_view bytes) {
   std::ofstream(host_path, std::ios::binary) << bytes;
 }
 
+// The bytes of a literal that holds NULs, without its terminator: counted
+// by the compiler, so a case never reads past its literal.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 std::string ReadBytes(const std::string& host_path) {
   std::ifstream in(host_path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -35,8 +42,8 @@ TEST(JsonFiles, LoadFileChoosesTheEncodingByMark) {
   };
   const Case cases[] = {
       {"utf8 with mark", "\xEF\xBB\xBF{\"s\":\"\xE4\xB8\xAD\"}", true, u"中"},
-      {"utf16le with mark", std::string("\xFF\xFE{\0\"\0s\0\"\0:\0\"\0\x2D\x4E\"\0}\0", 22), true, u"中"},
-      {"utf16le odd length", std::string("\xFF\xFE[\0\"\0s\0\"\0]\0x", 13), true, u""},
+      {"utf16le with mark", Bytes("\xFF\xFE{\0\"\0s\0\"\0:\0\"\0\x2D\x4E\"\0}\0"), true, u"中"},
+      {"utf16le odd length", Bytes("\xFF\xFE[\0\"\0s\0\"\0]\0x"), true, u""},
       {"gbk without mark", "{\"s\":\"\xD6\xD0\"}", true, u"中"},
       {"empty", "", false, u""},
       {"mark only", "\xEF\xBB\xBF", false, u""},
