@@ -5,12 +5,14 @@
 //   cmake --build build --target bench_downloads && build/bench/bench_downloads [--size-mb N] [--parallel N] [--runs N]
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/download_world.h"
@@ -27,6 +29,12 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Old files deleted: their blocks are written back and freed before a timed run starts.
+void SettleDisk() {
+  ::sync();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 // `count` downloads at once through the download manager; seconds until
 // every task reported its file complete (state 2).
 double OurDownloads(const std::string& url, int count, const std::string& folder) {
@@ -34,6 +42,9 @@ double OurDownloads(const std::string& url, int count, const std::string& folder
   testsupport::RecordingWindow window;
   manager.SetNotifyWindow(window.hwnd());
   for (int i = 0; i < count; ++i) std::filesystem::remove(folder + "/bench" + std::to_string(i) + ".zip");
+  // Freeing gigabytes keeps the disk busy for a while: that is not the
+  // download's time.
+  SettleDisk();
   auto start = Clock::now();
   for (int i = 0; i < count; ++i) {
     std::string json = "{\"softid\":" + std::to_string(900 + i) + ",\"filename\":\"bench" + std::to_string(i) +
@@ -65,6 +76,8 @@ double OurDownloads(const std::string& url, int count, const std::string& folder
 
 // `count` curl processes at once on the same file.
 double CurlDownloads(const std::string& url, int count, const std::string& ca, const std::string& folder) {
+  for (int i = 0; i < count; ++i) std::filesystem::remove(folder + "/curl" + std::to_string(i) + ".bin");
+  SettleDisk();
   std::vector<pid_t> children;
   auto start = Clock::now();
   for (int i = 0; i < count; ++i) {

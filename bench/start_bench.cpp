@@ -3,9 +3,11 @@
 // local server, run in turns on a display of the bench's own:
 // - start: from the process start to the home page painted, that is the
 //   last change of the screen before it keeps still (the screen watcher);
-// - memory: the proportional set size of the process and all its children
-//   (the web and network processes of the engine), a few seconds after the
-//   page was painted.
+// - memory: the private memory (USS: pages no other process maps) and,
+//   beside it, the proportional set size (PSS) of the process and all its
+//   children (the web and network processes of the engine), a few seconds
+//   after the page was painted. The goal is judged on USS: PSS moves with
+//   whatever else runs on the machine and shares the libraries' pages.
 //
 //   cmake --build build --target bench_start bench_bare_browser orlenmark web_extension && build/bench/bench_start [--runs N]
 #include <fcntl.h>
@@ -94,16 +96,25 @@ std::vector<pid_t> ProcessTree(pid_t root) {
   return tree;
 }
 
-// Proportional set size of the tree in MB: shared pages are split between
-// the processes that map them, so the sum is what the tree costs.
-double TreePssMb(pid_t root) {
-  long long kb = 0;
+struct TreeMemory {
+  double uss_mb = -1;
+  double pss_mb = -1;
+};
+
+// The tree's memory in MB. USS: the private pages of its processes, which
+// no other process shares. PSS: shared pages split between the processes
+// that map them, so the sum is what the tree costs on this machine now.
+TreeMemory TreeMemoryOf(pid_t root) {
+  long long private_kb = 0, pss_kb = 0;
   for (pid_t pid : ProcessTree(root)) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("Pss:", 0) == 0) kb += std::stoll(line.substr(4));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Pss:", 0) == 0) pss_kb += std::stoll(line.substr(4));
+      if (line.rfind("Private_Clean:", 0) == 0) private_kb += std::stoll(line.substr(14));
+      if (line.rfind("Private_Dirty:", 0) == 0) private_kb += std::stoll(line.substr(14));
+    }
   }
-  return static_cast<double>(kb) / 1024.0;
+  return {static_cast<double>(private_kb) / 1024.0, static_cast<double>(pss_kb) / 1024.0};
 }
 
 void EndTree(pid_t root) {
@@ -114,7 +125,7 @@ void EndTree(pid_t root) {
 
 struct Measured {
   double start_s = -1;
-  double memory_mb = -1;
+  TreeMemory memory;
 };
 
 // Starts `args`, watches the screen until the picture keeps still, then
@@ -144,7 +155,7 @@ Measured MeasureStart(const std::vector<std::string>& args, const std::vector<st
   } else {
     m.start_s = static_cast<double>(std::stoll(painted) - started) / 1e9;
     std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
-    m.memory_mb = TreePssMb(program);
+    m.memory = TreeMemoryOf(program);
   }
   EndTree(program);
   return m;
@@ -192,10 +203,14 @@ int main(int argc, char** argv) {
     Measured ours = MeasureStart({OM_PROGRAM_DIR "/Orlenmark.exe"}, program_env, program, world.path());
     Measured bare = MeasureStart({OM_BENCH_DIR "/bench_bare_browser", home, certificate}, common_env, "",
                                  world.path());
-    std::printf("run %d: program %.2f s %.0f MB, bare window %.2f s %.0f MB\n", run + 1, ours.start_s,
-                ours.memory_mb, bare.start_s, bare.memory_mb);
+    std::printf("run %d: program %.2f s USS %.0f MB PSS %.0f MB, bare window %.2f s USS %.0f MB PSS %.0f MB\n", run + 1,
+                ours.start_s, ours.memory.uss_mb, ours.memory.pss_mb, bare.start_s, bare.memory.uss_mb,
+                bare.memory.pss_mb);
     if (ours.start_s > 0 && bare.start_s > 0) bench::PrintRun("start", ours.start_s, bare.start_s, "s");
-    if (ours.memory_mb > 0 && bare.memory_mb > 0) bench::PrintRun("idle-memory", ours.memory_mb, bare.memory_mb, "MB");
+    if (ours.memory.uss_mb > 0 && bare.memory.uss_mb > 0) {
+      bench::PrintRun("idle-uss", ours.memory.uss_mb, bare.memory.uss_mb, "MB");
+      bench::PrintRun("idle-pss", ours.memory.pss_mb, bare.memory.pss_mb, "MB");
+    }
   }
   return 0;
 }

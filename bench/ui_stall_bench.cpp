@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "bench/download_world.h"
 #include "cef/common/window_messages.h"
 #include "cef/downloads/download_task_mgr.h"
@@ -32,26 +34,34 @@ constexpr int kTickMs = 10;
 constexpr int kDownloads = 5;
 
 // The UI thread's timer: re-arms itself every tick and keeps the worst
-// lateness seen since the last Reset.
+// lateness seen since the last Reset. A tick armed before the Reset does
+// not count: the benchmark's own work on the UI thread before the Reset
+// (its clean-up) would show as a stall of what it measures.
 class LatenessTimer {
  public:
   void Start() { Arm(); }
   void Stop() { stopped_ = true; }
-  void Reset() { worst_ms_ = 0; }
+  void Reset() {
+    worst_ms_ = 0;
+    ++generation_;
+  }
   double worst_ms() const { return worst_ms_; }
 
  private:
   void Arm() {
     due_ = Clock::now() + std::chrono::milliseconds(kTickMs);
+    armed_in_ = generation_;
     nbase::ThreadManager::PostDelayedTask(0, [this] { Fire(); }, nbase::TimeDelta::FromMilliseconds(kTickMs));
   }
   void Fire() {
     double late = std::chrono::duration<double, std::milli>(Clock::now() - due_).count();
-    worst_ms_ = std::max(worst_ms_, late);
+    if (armed_in_ == generation_) worst_ms_ = std::max(worst_ms_, late);
     if (!stopped_) Arm();
   }
   Clock::time_point due_;
   double worst_ms_ = 0;
+  unsigned generation_ = 0;
+  unsigned armed_in_ = 0;
   bool stopped_ = false;
 };
 
@@ -129,7 +139,10 @@ int main(int argc, char** argv) {
       CDownLoadTaskMgr manager(u"C:\\bench\\downloadlist.dat");
       UiThreadWindow window(manager);
       manager.SetNotifyWindow(window.hwnd());
+      // The last run's files go first, and the disk settles, before anything counts.
       for (int i = 0; i < kDownloads; ++i) std::filesystem::remove(folder + "/stall" + std::to_string(i) + ".zip");
+      ::sync();
+      testsupport::RunLoopFor(1000);
       std::atomic<bool> scanned{false};
       timer.Reset();
       std::thread scan([&] {

@@ -68,6 +68,21 @@ function(om_test name)
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
 endfunction()
 
+# A suite of `om_test` whose windows must behave the same on a desktop with a
+# window manager and on a bare display: its tests run a second time, named
+# "wm.<test>", with openbox managing the test's own display
+# (tests/support/own_desktop.h).
+function(om_test_with_window_manager name)
+  cmake_parse_arguments(A "" "TIMEOUT" "" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "wm."
+    PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "OM_TEST_WINDOW_MANAGER=openbox")
+endfunction()
+
 # The test programs whose tests can share one process, one a line, for
 # scripts/test-shuffled.sh. Called once, after every om_test.
 function(om_write_test_program_list)

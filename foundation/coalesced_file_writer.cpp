@@ -1,6 +1,5 @@
 #include "foundation/coalesced_file_writer.h"
 
-#include <pthread.h>
 
 #include <system_error>
 
@@ -61,7 +60,6 @@ void CoalescedFileWriter::Stop() {
 }
 
 void CoalescedFileWriter::Run() {
-  pthread_setname_np(pthread_self(), "file writer");
   std::unique_lock<std::mutex> hold(mutex_);
   for (;;) {
     wake_.wait(hold, [&] { return stop_ || wanted_ > done_; });

@@ -62,6 +62,13 @@ void CServerApi::SetFeedback(int type_id, std::string content, std::string conta
   feedback_contact_ = std::move(contact);
 }
 
+namespace {
+
+// How much of a raw signed reply the debug trace shows.
+constexpr std::size_t kTracedReplyBytes = 64;
+
+}  // namespace
+
 std::string MakeNonce() {
   // Each thread has its own generator: concurrent calls must not share state
   // and must not come out alike.
@@ -78,7 +85,9 @@ bool CServerApi::SignedGet(std::uint32_t flags, std::string_view path_query, std
     return false;
   std::string raw;
   if (!HttpFetch(services.api_base_url, request, CaFileHostPath(services.ca_file), raw)) return false;
-  logkit::Debug("服务器返回的Base64数据:: {}", raw);
+  // A trace of the exchange, not a copy of it: a reply may be megabytes long.
+  logkit::Debug("服务器返回的Base64数据:: {} bytes: {}{}", raw.size(), std::string_view(raw).substr(0, kTracedReplyBytes),
+                raw.size() > kTracedReplyBytes ? "..." : "");
   if (!reply) return true;
   return DecodeSignedReply(flags, nonce, raw, services.public_key, *reply);
 }

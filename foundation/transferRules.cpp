@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/simple_thread.h"
 #include "platform/log/log.h"
 #include "platform/os/settings.h"
 
@@ -17,6 +18,8 @@ long Tighter(long bound, long requested) { return requested > 0 ? std::min(bound
 
 }  // namespace
 
+long PictureTransferSeconds() { return PositiveSetting("picture_timeout_s", kPictureTimeoutSecondsDefault); }
+
 TransferGuard::TransferGuard(TransferKind kind, std::string url, bool plain_http_allowed)
     : url_(std::move(url)),
       plain_http_allowed_(plain_http_allowed),
@@ -31,7 +34,7 @@ TransferGuard::TransferGuard(TransferKind kind, std::string url, bool plain_http
     case TransferKind::kPicture:
       max_bytes_ = os::SettingNumber("picture_max_bytes", kPictureMaxBytesDefault);
       if (max_bytes_ <= 0) max_bytes_ = kPictureMaxBytesDefault;
-      total_seconds_ = PositiveSetting("picture_timeout_s", kPictureTimeoutSecondsDefault);
+      total_seconds_ = PictureTransferSeconds();
       break;
     case TransferKind::kPackage:
       max_bytes_ = 0;
@@ -57,6 +60,12 @@ bool TransferGuard::Admit(std::size_t bytes) {
 }
 
 bool TransferGuard::KeepsPace(curl_off_t moved) {
+  // A worker asked to stop (or let go at its stop's bound) ends its transfer
+  // at the next progress report instead of when the server lets it.
+  if (SimpleThread::StopRequested()) {
+    stopped_ = true;
+    return false;
+  }
   if (trickle_bytes_per_second_ <= 0) return true;
   Clock::time_point now = Clock::now();
   // The window opens with the first byte: until then the connection is
@@ -83,6 +92,10 @@ int TransferGuard::Outcome(CURLcode code) const {
   if (over_bound_) {
     logkit::Warn("HTTP: the reply of {} is over its bound of {} bytes; stopped", url_, max_bytes_);
     return CURLE_FILESIZE_EXCEEDED;
+  }
+  if (stopped_) {
+    logkit::Info("HTTP: {} cut: its thread was asked to stop", url_);
+    return CURLE_ABORTED_BY_CALLBACK;
   }
   if (trickled_) {
     logkit::Warn("HTTP: {} moved fewer than {} bytes/s over {} s; stopped", url_, trickle_bytes_per_second_,

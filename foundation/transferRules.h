@@ -37,6 +37,10 @@ inline constexpr long kStallSeconds = 10;
 inline constexpr long long kTrickleBytesPerSecondDefault = 1024;
 inline constexpr long kTrickleSecondsDefault = 30;
 
+// How long one picture's transfer may take in all (setting
+// "picture_timeout_s"): after this a picture that has not come will not.
+long PictureTransferSeconds();
+
 // One transfer's bounds and what it has moved so far. The handle's write
 // callback asks Admit, its progress callback KeepsPace; a false answer stops
 // the transfer, and Outcome turns the stop into the transfer's result.
@@ -52,11 +56,14 @@ class TransferGuard {
 
   // `bytes` more of the reply arrived; false once the reply is over its bound.
   bool Admit(std::size_t bytes);
-  // `moved` bytes went either way so far; false once the trickle rule cuts.
+  // `moved` bytes went either way so far; false once the trickle rule cuts,
+  // and once the worker thread making the transfer is asked to stop
+  // (SimpleThread::StopRequested).
   bool KeepsPace(curl_off_t moved);
   // The transfer's result for libcurl's `code`: a reply over its bound is
-  // CURLE_FILESIZE_EXCEEDED and a trickle CURLE_OPERATION_TIMEDOUT (each
-  // logged), whatever libcurl saw of the stop; anything else is `code`.
+  // CURLE_FILESIZE_EXCEEDED, a trickle CURLE_OPERATION_TIMEDOUT and a stop
+  // CURLE_ABORTED_BY_CALLBACK (each logged), whatever libcurl saw of the
+  // cut; anything else is `code`.
   int Outcome(CURLcode code) const;
 
   long long max_bytes() const { return max_bytes_; }
@@ -78,4 +85,5 @@ class TransferGuard {
   Clock::time_point window_start_;
   curl_off_t window_bytes_ = 0;
   bool trickled_ = false;
+  bool stopped_ = false;
 };

@@ -64,21 +64,37 @@ CHotWordCfgMgr& CHotWordCfgMgr::GetInstance() {
 }
 
 CHotWordCfgMgr::CHotWordCfgMgr(std::string url, std::u16string ini_path)
-    : url_(std::move(url)), ini_path_(std::move(ini_path)) {}
+    : url_(std::move(url)), ini_path_(std::move(ini_path)), stop_event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-CHotWordCfgMgr::~CHotWordCfgMgr() { Stop(); }
+CHotWordCfgMgr::~CHotWordCfgMgr() {
+  Stop();
+  if (stop_event_) CloseHandle(stop_event_);
+}
 
 int CHotWordCfgMgr::Start(HWND window) {
   notify_window_.store(window);
   if (IsLoaded()) return 0;
-  std::lock_guard<std::mutex> hold(loader_lock_);
-  if (loader_.thread) {
+  HANDLE running = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(loader_lock_);
+    if (stopping_) return 0;
+    if (loader_.thread && WaitForSingleObject(loader_.thread, 0) != WAIT_OBJECT_0)
+      running = os::DuplicateHandleOf(loader_.thread);
+  }
+  if (running) {
     // A second start (the service start-up) waits for the first fetch rather
-    // than fetching twice.
-    WaitForSingleObject(loader_.thread, INFINITE);
-    loader_.Stop(0);
+    // than fetching twice; without the lock, and only until the exit's Stop,
+    // which must never wait behind a slow server.
+    const HANDLE waits[] = {running, stop_event_};
+    WaitForMultipleObjects(stop_event_ ? 2 : 1, waits, FALSE, INFINITE);
+    CloseHandle(running);
     if (IsLoaded()) return 0;
   }
+  std::lock_guard<std::mutex> hold(loader_lock_);
+  if (stopping_ || IsLoaded()) return 0;
+  // Another start may have begun a fetch while this one waited.
+  if (loader_.thread && WaitForSingleObject(loader_.thread, 0) != WAIT_OBJECT_0) return 0;
+  loader_.Stop(0);
   if (!loader_.Start(this, nullptr)) {
     logkit::Error("hot words: the loader thread did not start");
     return 0;
@@ -87,7 +103,13 @@ int CHotWordCfgMgr::Start(HWND window) {
 }
 
 int CHotWordCfgMgr::Stop() {
-  std::lock_guard<std::mutex> hold(loader_lock_);
+  {
+    std::lock_guard<std::mutex> hold(loader_lock_);
+    stopping_ = true;
+    if (stop_event_) SetEvent(stop_event_);
+  }
+  // With stopping_ set no start touches the record again, so the bounded
+  // wait (logged and abandoned at its bound) runs without the lock.
   loader_.Stop(kStopWaitMs);
   return 1;
 }
@@ -112,7 +134,7 @@ void CHotWordCfgMgr::Load(const std::string& body) {
   PvJsonEx::Document config;
   if (config.Parse(os::Utf8ToUtf16(body))) {
     placeholder_ = PickPlaceholder(config, ini_path_);
-    hot_soft_ = ReadSoftList(config, u"djdzy", SIZE_MAX);
+    hot_soft_ = ReadSoftList(config, u"djdzy", kHotSoftLimit);
     for (const SoftItemRecord& soft : hot_soft_) {
       if (!discovery::SoftIconFileExists(soft.softid))
         discovery::RequestSoftIcon(soft.logo_url, soft.softid, 2, NotifyWindow());

@@ -15,6 +15,10 @@
 class CHotWordCfgMgr : public ISimpleThreatCallback {
  public:
   static constexpr std::size_t kHotWordLimit = 10;
+  // The hot programs the pop-up's layout shows (three rows of two tiles);
+  // a longer list from the server is cut here, before any icon is fetched
+  // or any tile made for it.
+  static constexpr std::size_t kHotSoftLimit = 6;
 
   // The process-wide configuration: the catalogue's file, the program's ini.
   static CHotWordCfgMgr& GetInstance();
@@ -26,10 +30,13 @@ class CHotWordCfgMgr : public ISimpleThreatCallback {
   CHotWordCfgMgr& operator=(const CHotWordCfgMgr&) = delete;
 
   // Keeps `window` as the one to tell. 0 when the configuration is loaded
-  // (also after waiting for a fetch that was running); else starts the
-  // fetch and answers 1. May block until a running fetch ends.
+  // (also after waiting for a fetch that was running) or once Stop has run;
+  // else starts the fetch and answers 1. May block until a running fetch
+  // ends or Stop is called, holding no lock meanwhile.
   int Start(HWND window);
-  // Waits up to 5000 ms for a running fetch, then lets it go; 1.
+  // Ends the manager's work for the run: no later start fetches, a waiting
+  // start returns, and a running fetch is waited for up to 5000 ms, then
+  // left to end by itself (logged); 1.
   int Stop();
 
   DWORD Run(void* argument) override;
@@ -57,6 +64,8 @@ class CHotWordCfgMgr : public ISimpleThreatCallback {
   SoftItemRecordList hot_soft_;
   std::u16string placeholder_;
   std::atomic<HWND> notify_window_{nullptr};
-  std::mutex loader_lock_;  // the loader record: UI thread and MiscThread
+  std::mutex loader_lock_;  // the loader record and stopping_: UI thread and MiscThread
+  bool stopping_ = false;
+  HANDLE stop_event_;  // manual-reset, set by Stop: ends a start's wait
   SimpleThread loader_;
 };

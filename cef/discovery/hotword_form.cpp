@@ -30,10 +30,9 @@ LRESULT HotwordForm::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
       return 0;
     case WM_SHOWWINDOW:
-      if (wParam) {
-        FillIfLoaded();
-        if (GetForegroundWindow() == owner_window_) ShowWindow(true, true);
-      }
+      // Filled when shown; shown without the activation, which stays with
+      // the search box (see Popup).
+      if (wParam) FillIfLoaded();
       break;
     default:
       break;

@@ -36,8 +36,11 @@ void Popup(ui::Window& window, const ui::CPoint& anchor, int flags, bool fall_ba
                                   : ui::UiSize(window.GetWindowRect().GetWidth(), window.GetWindowRect().GetHeight());
   }
   ui::UiRect rect = PlacePopup(anchor, flags, work, size, window.GetShadowCorner());
-  window.ActivateNow();
-  window.SetPos(rect, false, SWP_SHOWWINDOW, HWND_NOTOPMOST, true);
+  // Shown without the activation: the search box keeps the keyboard. (On
+  // Windows the pop-up is activated and its owner takes the activation back
+  // at once; here the window system would hand it to the pop-up later, as it
+  // maps, and the owner would lose its keyboard.)
+  window.SetPos(rect, false, SWP_SHOWWINDOW | SWP_NOACTIVATE, HWND_NOTOPMOST, true);
 }
 
 }  // namespace discovery

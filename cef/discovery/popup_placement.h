@@ -29,8 +29,8 @@ ui::UiRect PlacePopup(const ui::CPoint& anchor, int flags, const ui::UiRect& wor
 
 // Sizes the window by what its layout asks for (offered the work area; when
 // the estimate fails, the work area's size with `fall_back_to_work_area`, else
-// the window's current size), places it with PlacePopup, brings it to the
-// foreground, no longer topmost, and shows it.
+// the window's current size), places it with PlacePopup, no longer topmost,
+// and shows it without taking the activation from its owner.
 void Popup(ui::Window& window, const ui::CPoint& anchor, int flags, bool fall_back_to_work_area);
 
 }  // namespace discovery

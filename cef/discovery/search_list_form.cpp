@@ -2,6 +2,7 @@
 
 #include "cef/common/window_messages.h"
 #include "cef/discovery/popup_placement.h"
+#include "cef/discovery/search_reply.h"
 #include "cef/discovery/search_task_mgr.h"
 #include "cef/discovery/searchlist_item.h"
 #include "cef/discovery/soft_json.h"
@@ -62,12 +63,8 @@ void SearchListForm::Popup() { discovery::Popup(*this, anchor_, flags_, false); 
 
 LRESULT SearchListForm::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
-    case WM_SHOWWINDOW:
-      // Only a show: a hide must not bring the window back.
-      if (wParam && GetForegroundWindow() == owner_window_) ShowWindow(true, true);
-      break;
     case UM_SEARCH_REPLY:
-      OnSearchReply(reinterpret_cast<std::u16string*>(wParam));
+      OnSearchReply(reinterpret_cast<SearchReply*>(wParam));
       return 1;
     case UM_SEARCH_ITEM_CLICK:
       ShowInstallButtonOf(static_cast<int>(wParam));
@@ -88,37 +85,19 @@ void SearchListForm::ShowInstallButtonOf(int row) {
   }
 }
 
-void SearchListForm::OnSearchReply(std::u16string* reply) {
+void SearchListForm::OnSearchReply(SearchReply* posted) {
   matches_.clear();
-  if (!reply) return;
-  std::u16string text = std::move(*reply);
-  delete reply;
-  if (text.empty()) {
+  if (!posted) return;
+  std::unique_ptr<SearchReply> reply(posted);  // the pop-up owns what the worker posted
+  CServerApi::Get().ReportLog(kUsageEventType, kSearchEventId, SearchEventDetail(reply->keyword, reply->total), false);
+  if (!reply->has_softwares) {
     PostMessageW(own_window_, WM_CLOSE, 0, 0);
     return;
   }
-  PvJsonEx::Document document;
-  if (!document.Parse(text)) logkit::Warn("search: the reply does not parse (error {})", document.error().code);
-  PvJsonEx::Handle root = Root(document);
-  std::u16string keyword = TextMember(root, u"keyword");
-  int total = IntMember(root, u"totalCount");
-  CServerApi::Get().ReportLog(kUsageEventType, kSearchEventId, SearchEventDetail(keyword, total), false);
-  if (!HasMember(root, u"softwares")) {
-    PostMessageW(own_window_, WM_CLOSE, 0, 0);
-    return;
-  }
-  for (const PvJsonEx::Handle& entry : Entries(root, u"softwares")) {
-    SoftItemRecord match;
-    match.name = TextMember(entry, u"softname");
-    match.file_name = TextMember(entry, u"filename");
-    match.download_url = TextMember(entry, u"downurl");
-    match.logo_url = TextMember(entry, u"filelogo");
-    match.softid = IntMember(entry, u"softid");
-    if (match.name.empty() || match.download_url.empty() || match.file_name.empty()) continue;
+  for (const SoftItemRecord& match : reply->matches)
     if (match.softid != 0 && !match.logo_url.empty() && !SoftIconFileExists(match.softid))
       RequestSoftIcon(match.logo_url, match.softid, kIconTag, owner_window_);
-    matches_.push_back(std::move(match));
-  }
+  matches_ = std::move(reply->matches);
   FillList();
 }
 
@@ -145,6 +124,8 @@ bool SearchListForm::OnListSelect(ui::EventArgs* args) {
   int softid = row->Softid();
   SendMessageW(owner_window_, UM_SET_SEARCH_TEXT, reinterpret_cast<WPARAM>(&name), 0);
   PostMessageW(owner_window_, UM_OPEN_SOFT_PAGE, static_cast<WPARAM>(softid), 0);
+  // The choice is made: the program's page comes up under a closed list.
+  ShowWindow(false, false);
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "cef/discovery/search_reply.h"
 #include "cef/downloads/soft_item_record.h"
 #include "platform/ui/control/list.h"
 #include "platform/ui/window/window_impl_base.h"
@@ -33,8 +34,9 @@ class SearchListForm : public ui::WindowImplBase {
   // replies then come to this window.
   void Search(const std::u16string& keyword);
 
-  // Takes the heap reply (frees it) and shows its matches.
-  void OnSearchReply(std::u16string* reply);
+  // Takes the heap reply the search worker read (frees it) and shows its
+  // matches; a reply without "softwares" closes the drop-down.
+  void OnSearchReply(SearchReply* reply);
   const SoftItemRecordList& Matches() const { return matches_; }
   const std::u16string& Keyword() const { return keyword_; }
 

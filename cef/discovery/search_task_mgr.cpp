@@ -1,6 +1,7 @@
 #include "cef/discovery/search_task_mgr.h"
 
 #include "cef/common/window_messages.h"
+#include "cef/discovery/search_reply.h"
 #include "foundation/softWebApi.h"
 #include "platform/log/log.h"
 #include "platform/os/handles.h"
@@ -97,7 +98,10 @@ void CSearchTaskMgr::RunTasks(std::vector<std::unique_ptr<SearchTask>>& tasks) {
     std::u16string reply;
     bool ok = search_(task->keyword, reply);
     if (SimpleThread::StopRequested()) break;  // let go while searching: the drop-down is gone
-    if (ok && task->target && !reply.empty()) PostHeapText(task->target, UM_SEARCH_REPLY, reply);
+    if (!ok || !task->target || reply.empty()) continue;
+    // Read here, off the UI thread; the drop-down gets what it shows.
+    auto* read = new discovery::SearchReply(discovery::ReadSearchReply(reply));
+    if (!PostMessageW(task->target, UM_SEARCH_REPLY, reinterpret_cast<WPARAM>(read), 0)) delete read;
   }
   tasks.clear();
 }

@@ -1,7 +1,8 @@
 // The background worker behind the search drop-down: one catalogue search per
 // queued keyword, strictly one after another on its own thread; every
-// non-empty reply is posted to the current notify window as UM_SEARCH_REPLY
-// (wParam a heap std::u16string the receiver frees).
+// non-empty reply is read here (discovery::ReadSearchReply) and posted to the
+// current notify window as UM_SEARCH_REPLY (wParam a heap
+// discovery::SearchReply the receiver frees).
 #pragma once
 
 #include <atomic>

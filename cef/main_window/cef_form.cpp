@@ -85,9 +85,7 @@ void CefForm::InitWindow() {
   AddClipboardFormatListener(GetHWND());
   FindFrameControls();
   vbox_loading_->SetVisible(true);
-  lbl_loading_->SetBkImage(
-      u"file='./skin/images/img_loading.png' sourcescale='true' source='0,0,230,280' destscale='true' "
-      u"dest='0,0,230,280'");
+  ShowFirstLoadingFrame();
   InitUninstallPane();
   StartHotWords(GetHWND());
   nbase::ThreadManager::PostTask(kMiscThreadId, [window = GetHWND()] { StartServices(window); });

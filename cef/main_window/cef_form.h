@@ -191,7 +191,8 @@ class CefForm : public nim_comp::ShadowWndBase {
   void OpenSoftPage(int softid, bool install);
   void ClosePopupsOnFocus(UINT message);
   void ClosePopupsOnClick(LPARAM point);
-  void ClosePopupsOnKillFocus();
+  // `gaining`: the window that gets the keyboard (WM_KILLFOCUS's wParam).
+  void ClosePopupsOnKillFocus(WPARAM gaining);
   void MoveFocusOffSearchBox();
   int loading_frame_ = 1;
   std::function<int64_t()> monotonic_clock_;
@@ -340,6 +341,8 @@ class CefForm : public nim_comp::ShadowWndBase {
   // Loading overlay at every load start and end of the browser.
   void ShowLoadingOverlay();
   void HideLoadingOverlay();
+  // The sprite's first frame (230 x 240 of its sheet), as every load shows it first.
+  void ShowFirstLoadingFrame();
 
  private:
   // The hot-word pop-up under the hint, made or found again.
@@ -380,11 +383,16 @@ class CefForm : public nim_comp::ShadowWndBase {
   void OnTrayNotify(LPARAM lparam);
   // The window back from the tray (or from its minimised stand-in).
   void RestoreFromTray();
+  // The window is shown again, whoever showed it (the tray, a later start):
+  // the tray icon goes and the taskbar button comes back.
+  void LeaveTray();
+  bool in_tray() const { return in_tray_; }
 
  private:
   void ToggleDevTools();
   void ShowDownloadPopup();
   void ResetSearchBox();
+  bool in_tray_ = false;  // hidden behind the tray icon
 
  public:
   // ===== cef_form_close.cpp: close and exit =====

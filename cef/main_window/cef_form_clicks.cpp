@@ -159,6 +159,7 @@ void CefForm::MinimizeToTray() {
     Minimize();
     return;
   }
+  in_tray_ = true;
   LONG ex_style = GetWindowLongW(GetHWND(), GWL_EXSTYLE);
   SetWindowLongW(GetHWND(), GWL_EXSTYLE, (ex_style & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
   ShowWindow(false, false);
@@ -170,8 +171,17 @@ void CefForm::RestoreFromTray() {
   SetWindowLongW(GetHWND(), GWL_EXSTYLE, (ex_style & ~WS_EX_TOOLWINDOW) | WS_EX_APPWINDOW);
   if (IsMinimized()) Restore();
   ShowWindow(true, true);
-  DeleteMainTrayIcon(GetHWND());
+  LeaveTray();
   logkit::Info("main window: restored");
+}
+
+void CefForm::LeaveTray() {
+  if (!in_tray_) return;
+  in_tray_ = false;
+  LONG ex_style = GetWindowLongW(GetHWND(), GWL_EXSTYLE);
+  if (ex_style & WS_EX_TOOLWINDOW) SetWindowLongW(GetHWND(), GWL_EXSTYLE, (ex_style & ~WS_EX_TOOLWINDOW) | WS_EX_APPWINDOW);
+  DeleteMainTrayIcon(GetHWND());
+  logkit::Info("main window: tray icon removed, the window is shown");
 }
 
 void CefForm::OnTrayNotify(LPARAM lparam) {

@@ -63,7 +63,12 @@ void CefForm::DecideClose() {
 
 bool CefForm::ConfirmExitWithDownloads() {
   CDownLoadTaskMgr& downloads = CDownLoadTaskMgr::GetInstance();
-  const std::vector<SoftItemRecord> running = downloads.CopyRunningList();
+  // A failed task stays listed until the user retries or deletes it: it is
+  // nothing the exit would cut short.
+  std::vector<SoftItemRecord> running;
+  for (SoftItemRecord& task : downloads.CopyRunningList())
+    if (task.state == kTaskDownloading || task.state == kTaskDownloaded || task.state == kTaskListed)
+      running.push_back(std::move(task));
   if (running.empty()) return true;
   const nbase::WeakFlag alive = GetWeakFlag();
   int answer = MessageBoxW(GetHWND(), u"有下载任务待完成，退出后无法继续下载！", u"提示", MB_YESNO | MB_ICONQUESTION);

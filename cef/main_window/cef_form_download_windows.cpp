@@ -7,6 +7,7 @@
 #include "cef/download_windows/download_windows.h"
 #include "platform/log/log.h"
 #include "platform/os/text.h"
+#include "platform/ui/control/progress.h"
 #include "platform/ui/core/dpi_manager.h"
 #include "platform/ui/window/win_api.h"
 
@@ -22,8 +23,19 @@ constexpr int kManagerOffsetY = 10;
 void CefForm::OpenDownloadDialog(const std::u16string& text) { OpenDownloadTaskDialog(GetHWND(), text); }
 
 void CefForm::ShowDownloadManager() {
-  ui::Control* button = FindControl(u"btn_down");
+  // While a download runs the ring stands in the button's place and the
+  // hidden button keeps the rectangle of its last layout: the manager hangs
+  // from what is shown.
+  ui::Control* button = download_circleprogress_ && download_circleprogress_->IsVisible()
+                            ? static_cast<ui::Control*>(download_circleprogress_)
+                            : FindControl(u"btn_down");
   ui::UiRect rect = button ? button->GetPos() : ui::UiRect();
+  // The ring sits inside the button's place by its margin; the manager
+  // opens at the same place either way.
+  if (button && button == download_circleprogress_) {
+    rect.left -= button->GetMargin().left;
+    rect.top -= button->GetMargin().top;
+  }
   ui::DpiManager* dpi = ui::DpiManager::GetInstance();
   POINT anchor{rect.left + dpi->ScaleValue(kManagerOffsetX), rect.top + dpi->ScaleValue(kManagerOffsetY)};
   ClientToScreen(GetHWND(), &anchor);

@@ -66,7 +66,10 @@ LRESULT CefForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       ClosePopupsOnClick(lparam);
       break;
     case WM_KILLFOCUS:
-      ClosePopupsOnKillFocus();
+      ClosePopupsOnKillFocus(wparam);
+      break;
+    case WM_SHOWWINDOW:
+      if (wparam) LeaveTray();
       break;
     case UM_DOWNLOAD_PROGRESS:
       OnDownloadProgress(wparam, lparam);
@@ -328,11 +331,27 @@ void CefForm::ClosePopupsOnClick(LPARAM point) {
   if (tip && tip->IsVisible() && !tip->GetPos().IsPointIn(cursor)) tip->SetVisible(false);
 }
 
-void CefForm::ClosePopupsOnKillFocus() { HideSearchPopupsOnKillFocus(); }
+void CefForm::ClosePopupsOnKillFocus(WPARAM gaining) {
+  // The keyboard went into the browser, or away from the program: judged at
+  // once.
+  if (!ui::Window::FromHWND(reinterpret_cast<HWND>(gaining))) {
+    logkit::Info("main window: the keyboard left for {}", gaining ? "a native child" : "no window of ours");
+    HideSearchPopupsOnKillFocus();
+    return;
+  }
+  // Another of our windows was activated. The window system tells of the
+  // activations the program made itself (showing a pop-up, then taking the
+  // activation back) later than they happened: judged once those reports
+  // are in, and only when the window has not got the activation back.
+  nbase::ThreadManager::PostTask(kUiThreadId, ToWeakCallback([this] {
+                                   if (GetForegroundWindow() != GetHWND()) HideSearchPopupsOnKillFocus();
+                                 }));
+}
 
 void CefForm::MoveFocusOffSearchBox() {
-  if (ui::Control* box = FindControl(u"edit_uninstall_search")) box->SetFocus();
-  // The uninstall pane's box takes no focus while it is hidden.
+  // The focus leaves the title bar's box. It does not go into the uninstall
+  // pane's box: a focused empty box hides its prompt, and the user pressed
+  // somewhere else.
   if (edit_search_ && edit_search_->IsFocused()) SetFocusControl(nullptr);
   ShowSearchHint(true);
 }

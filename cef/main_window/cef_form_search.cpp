@@ -20,6 +20,7 @@
 #include "platform/ui/control/rich_edit.h"
 #include "platform/ui/core/dpi_manager.h"
 #include "platform/ui/nim_comp/windows_manager.h"
+#include "platform/ui/shell/win_shell.h"
 #include "platform/ui/window/win_api.h"
 
 namespace {
@@ -30,6 +31,9 @@ constexpr UINT kLoadingFrameMs = 300;
 // Pop-ups hang just below the search frame around the box they belong to
 // (the box's own height plus the frame's margin), not over the text.
 constexpr int kPopupGapBelowBox = 4;
+// The hot-word pop-up's drop shadow reaches this far outside its edges (at
+// 96 dpi); the pop-up hangs low enough that it stays off the box above it.
+constexpr int kHotwordShadowReach = 12;
 
 constexpr char16_t kMarkChosen[] = u"click";
 
@@ -142,7 +146,7 @@ void CefForm::ShowSearchList(const std::u16string& text) {
     list->Search(text);
     list->SetAnchor(anchor);
     list->Popup();
-    list->ShowWindow(true, true);
+    list->ShowWindow(true, false);
     FocusSearchBoxAndActivate();
   }
   // After the drop-down opened, typing is debounced again.
@@ -151,6 +155,7 @@ void CefForm::ShowSearchList(const std::u16string& text) {
 
 void CefForm::ShowHotwordPopup() {
   ui::CPoint anchor = PopupAnchorBelow(edit_search_def_);
+  anchor.y += ui::DpiManager::GetInstance()->ScaleValue(kHotwordShadowReach - kPopupGapBelowBox - 1);
   auto* hotword = LivePopup<discovery::HotwordForm>(discovery::kHotwordClass);
   HideIfVisible(LivePopup<discovery::SearchListForm>(discovery::kSearchListClass));
   if (!hotword) {
@@ -160,7 +165,7 @@ void CefForm::ShowHotwordPopup() {
   } else {
     hotword->SetAnchor(anchor);
     hotword->Popup();
-    hotword->ShowWindow(true, true);
+    hotword->ShowWindow(true, false);
   }
   FocusSearchBoxAndActivate();
 }
@@ -188,21 +193,31 @@ void CefForm::HideSearchPopups() {
 }
 
 void CefForm::HideSearchPopupsOnKillFocus() {
-  // A pop-up that took the focus itself (the user is in it) stays.
+  // A pop-up stays only while the user is in it: the focus went to it and
+  // the pointer is over it. The hot-word pop-up is judged first.
+  POINT cursor{};
+  GetCursorPos(&cursor);
   HWND foreground = GetForegroundWindow();
-  for (ui::Window* popup : {static_cast<ui::Window*>(LivePopup<discovery::SearchListForm>(discovery::kSearchListClass)),
-                            static_cast<ui::Window*>(LivePopup<discovery::HotwordForm>(discovery::kHotwordClass))}) {
-    if (popup && popup->GetHWND() != foreground) HideIfVisible(popup);
+  for (ui::Window* popup : {static_cast<ui::Window*>(LivePopup<discovery::HotwordForm>(discovery::kHotwordClass)),
+                            static_cast<ui::Window*>(LivePopup<discovery::SearchListForm>(discovery::kSearchListClass))}) {
+    if (!popup || !popup->IsWindow() || !popup->IsWindowVisible()) continue;
+    bool in_it = popup->GetWindowRect().IsPointIn(ui::CPoint(cursor.x, cursor.y)) && popup->GetHWND() == foreground;
+    if (in_it) continue;
+    logkit::Info("main window: {} hidden, the focus went elsewhere", os::Utf16ToUtf8(popup->RegistryClassName()));
+    HideIfVisible(popup);
   }
+}
+
+void CefForm::ShowFirstLoadingFrame() {
+  if (!lbl_loading_) return;
+  lbl_loading_->SetBkImage(
+      u"file='./skin/images/img_loading.png' sourcescale='true' source='0,0,230,240' destscale='true' "
+      u"dest='0,0,230,240'");
 }
 
 void CefForm::ShowLoadingOverlay() {
   AttachLoadFailureOnce();
-  if (lbl_loading_) {
-    lbl_loading_->SetBkImage(
-        u"file='./skin/images/img_loading.png' sourcescale='true' source='0,0,230,240' destscale='true' "
-        u"dest='0,0,230,240'");
-  }
+  ShowFirstLoadingFrame();
   loading_frame_ = 1;
   KillTimer(kLoadingTimerId);
   SetTimer(kLoadingTimerId, kLoadingFrameMs);

@@ -6,6 +6,8 @@
 
 #include "foundation/serverApi.h"
 #include "foundation/string_utils.h"
+#include "platform/log/log.h"
+#include "platform/os/text.h"
 #include "platform/ui/control/box.h"
 #include "platform/ui/control/button.h"
 #include "platform/ui/control/rich_edit.h"
@@ -116,8 +118,13 @@ void CefForm::SelectTab(int index) {
   } else {
     ShowMainPage(0);
   }
-  // The tab's own page is loaded by the switch: once, not twice.
-  SwitchTab(entry->id, std::u16string());
+  // The tab's own page is loaded by the switch: once, not twice. The switch
+  // does nothing for the tab whose page is shown; the click reloads it.
+  std::u16string shown_page;
+  if (entry->id == current_tab_ && IsTabUrlShown(entry->id) && GetTabUrl(entry->id, shown_page))
+    LoadInBrowser(shown_page);
+  else
+    SwitchTab(entry->id, std::u16string());
   current_tab_ = entry->id;
   start_page_.clear();
   clean_from_desk_ = false;
@@ -181,6 +188,7 @@ void CefForm::OnLoadStart() {
   ShowLoadingOverlay();
   std::u16string current;
   GetCurrentUrl(current);
+  logkit::Info("main window: load start {}", os::Utf16ToUtf8(current));
   if (main_clean_) main_clean_->SetVisible(current == u"about:blank");
   if (current_tab_ == kTabUninstall) return;
   PopHistoryIfShown();
@@ -199,6 +207,7 @@ void CefForm::OnLoadEnd(int) {
   HideLoadingOverlay();
   std::u16string current;
   GetCurrentUrl(current);
+  logkit::Info("main window: load end {}", os::Utf16ToUtf8(current));
   if (current == CatalogueHome()) CallRefreshIndex();
   if (current_tab_ == kTabUninstall) {
     if (ui::Control* pane = FindControl(u"main_uninstall")) pane->SetVisible(true);

@@ -98,11 +98,11 @@ LRESULT FeedbackForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
       OnQuestionExpanded(reinterpret_cast<ui::Control*>(wparam));
       return 1;
     case UM_QUESTION_CATEGORIES:
-      OnQuestionCategories(TakeReply(wparam)->text);
+      OnQuestionCategories(TakeReply(wparam)->categories);
       return 1;
     case UM_QUESTION_LIST: {
       auto reply = TakeReply(wparam);
-      OnQuestionList(reply->page, reply->text);
+      OnQuestionList(reply->page, reply->questions);
       return 1;
     }
     case UM_FEEDBACK_SENT:
@@ -209,8 +209,7 @@ void FeedbackForm::ShowQuestionPage(const std::u16string& suffix, ui::Control* o
   QuestionListThread(GetHWND(), ParseDecimal(option->GetDataID(), 0), page);
 }
 
-void FeedbackForm::OnQuestionCategories(const std::u16string& reply) {
-  std::vector<QuestionCategory> categories = ParseQuestionCategories(reply);
+void FeedbackForm::OnQuestionCategories(const std::vector<QuestionCategory>& categories) {
   for (int i = 0; i < static_cast<int>(categories.size()) && i < kQuestionPages; ++i) {
     auto* option = dynamic_cast<ui::Option*>(FindControl(kQuestionOptionPrefix + Number(i)));
     if (!option) continue;
@@ -225,11 +224,10 @@ void FeedbackForm::OnQuestionCategories(const std::u16string& reply) {
   }
 }
 
-void FeedbackForm::OnQuestionList(int page, const std::u16string& reply) {
+void FeedbackForm::OnQuestionList(int page, const std::vector<QuestionEntry>& entries) {
   auto* list = dynamic_cast<ui::Box*>(FindControl(u"list_question_" + Number(page)));
   if (!list) return;
   list->RemoveAll();
-  std::vector<QuestionEntry> entries = ParseQuestionList(reply);
   for (size_t i = 0; i < entries.size(); ++i) {
     auto* row = new CQuestionItemUI();
     list->Add(row);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "cef/peripheral/question_service.h"
 #include "cef/peripheral/support_contacts.h"
 #include "platform/ui/core/event.h"
 #include "platform/ui/window/window_impl_base.h"
@@ -38,8 +40,8 @@ class FeedbackForm : public ui::WindowImplBase {
   void Submit();
   void OnFeedbackSent(bool accepted);
   void ShowQuestionPage(const std::u16string& suffix, ui::Control* option);
-  void OnQuestionCategories(const std::u16string& reply);
-  void OnQuestionList(int page, const std::u16string& reply);
+  void OnQuestionCategories(const std::vector<QuestionCategory>& categories);
+  void OnQuestionList(int page, const std::vector<QuestionEntry>& entries);
   void OnQuestionExpanded(ui::Control* row);
   int ShownQuestionPage() const;
   void Alert(const std::u16string& text);

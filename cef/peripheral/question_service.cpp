@@ -2,6 +2,8 @@
 
 #include <json/json.h>
 
+#include <functional>
+
 #include "cef/common/window_messages.h"
 #include "foundation/catalogueUrl.h"
 #include "foundation/detachedWorker.h"
@@ -28,13 +30,16 @@ int LowBits(const Json::Value& value) {
   return 0;
 }
 
-void Fetch(HWND window, UINT message, std::u16string url, int page) {
-  StartDetachedWorker([window, message, url = std::move(url), page] {
-    auto* reply = new QuestionReply{page, {}};
-    if (!CSoftWebApi::Instance().PostJson(url, u"", reply->text)) {
+// Fetches `url` and reads the reply into what is posted, on the fetch thread.
+void Fetch(HWND window, UINT message, std::u16string url, int page,
+           std::function<void(const std::u16string& text, QuestionReply& reply)> read) {
+  StartDetachedWorker([window, message, url = std::move(url), page, read = std::move(read)] {
+    auto* reply = new QuestionReply{page, {}, {}};
+    std::u16string text;
+    if (CSoftWebApi::Instance().PostJson(url, u"", text))
+      read(text, *reply);
+    else
       logkit::Warn("questions: {} failed", os::Utf16ToUtf8(url));
-      reply->text.clear();
-    }
     if (!PostMessageW(window, message, reinterpret_cast<WPARAM>(reply), 0)) delete reply;
   });
 }
@@ -65,8 +70,12 @@ std::u16string QuestionListUrl(int category_id) {
          os::Utf8ToUtf16(std::to_string(category_id));
 }
 
-void QuestionCategoriesThread(HWND window) { Fetch(window, UM_QUESTION_CATEGORIES, QuestionCategoriesUrl(), -1); }
+void QuestionCategoriesThread(HWND window) {
+  Fetch(window, UM_QUESTION_CATEGORIES, QuestionCategoriesUrl(), -1,
+        [](const std::u16string& text, QuestionReply& reply) { reply.categories = ParseQuestionCategories(text); });
+}
 
 void QuestionListThread(HWND window, int category_id, int page) {
-  Fetch(window, UM_QUESTION_LIST, QuestionListUrl(category_id), page);
+  Fetch(window, UM_QUESTION_LIST, QuestionListUrl(category_id), page,
+        [](const std::u16string& text, QuestionReply& reply) { reply.questions = ParseQuestionList(text); });
 }

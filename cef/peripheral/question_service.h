@@ -23,12 +23,13 @@ std::vector<QuestionCategory> ParseQuestionCategories(const std::u16string& repl
 std::vector<QuestionEntry> ParseQuestionList(const std::u16string& reply);
 
 // What a fetch thread posts (wParam of UM_QUESTION_CATEGORIES and
-// UM_QUESTION_LIST, on the heap; the window deletes it): the reply text,
-// empty when the request failed, and for questions the page it was fetched
-// for.
+// UM_QUESTION_LIST, on the heap; the window deletes it): the reply as read
+// on the fetch thread, so the window never parses a reply itself (empty when
+// the request failed), and for questions the page it was fetched for.
 struct QuestionReply {
   int page = -1;
-  std::u16string text;
+  std::vector<QuestionCategory> categories;  // UM_QUESTION_CATEGORIES
+  std::vector<QuestionEntry> questions;      // UM_QUESTION_LIST
 };
 
 std::u16string QuestionCategoriesUrl();

@@ -6,6 +6,7 @@
 #include "cef/peripheral/peripheral_messages.h"
 #include "cef/peripheral/picture_fit.h"
 #include "foundation/jsoncppRead.h"
+#include "foundation/transferRules.h"
 #include "platform/log/log.h"
 #include "platform/os/text.h"
 #include "platform/os/window_calls.h"
@@ -16,6 +17,12 @@ namespace {
 
 // Pictures of a list this long or shorter are fetched ahead.
 constexpr int kPrefetchLimit = 6;
+// While a picture loads, the image window is only as large as its ring and
+// line (at 96 dpi), so that the overlay's close button and arrows stay free.
+constexpr int kLoadingWidth = 200;
+constexpr int kLoadingHeight = 160;
+// Fires once the current picture's transfer has had all the time it may take.
+constexpr UINT_PTR kPictureOverdueTimer = 1;
 
 bool ReadSources(const std::string& images, Json::Value& sources) {
   Json::Value root;
@@ -62,6 +69,12 @@ LRESULT SwiperForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   } else if (message == UM_SWIPER_LOADING_TICK && loading_ring_) {
     loading_ring_->SetValue(static_cast<double>(wparam));
     loading_ring_->Invalidate();
+  } else if (message == WM_TIMER && wparam == kPictureOverdueTimer && !overlay_) {
+    GiveUpWaiting();
+  } else if (message == WM_KEYDOWN && wparam == VK_ESCAPE) {
+    // Escape closes the carousel from either of its windows, in any state.
+    PostMessageW(overlay_ ? GetHWND() : GetOwner(), WM_CLOSE, 0, 0);
+    return 0;
   }
   return ui::WindowImplBase::HandleMessage(message, wparam, lparam);
 }
@@ -144,15 +157,29 @@ void SwiperForm::ShowImage(const std::u16string& file) {
 
 void SwiperForm::ShowLoading(bool loading) {
   if (loading) {
+    Resize(kLoadingWidth, kLoadingHeight);
     CenterWindow();
     if (loading_ring_) loading_ring_->SetVisible(true);
     if (loading_box_) loading_box_->SetVisible(true);
     if (image_) image_->SetVisible(false);
     loading_thread_.Start(GetHWND());
+    KillTimer(kPictureOverdueTimer);
+    SetTimer(kPictureOverdueTimer, static_cast<UINT>(PictureTransferSeconds() * 1000));
   } else {
+    KillTimer(kPictureOverdueTimer);
     loading_thread_.Stop();
     if (loading_box_) loading_box_->SetVisible(false);
     if (loading_ring_) loading_ring_->SetVisible(false);
     if (image_) image_->SetVisible(true);
   }
+}
+
+void SwiperForm::GiveUpWaiting() {
+  if (!IsLoading()) return;
+  // The picture did not come within its transfer's bound: the ring stops and
+  // the window shows what it shows for a picture it cannot read (nothing).
+  // A picture that comes after all is still shown.
+  logkit::Info("carousel: picture {} did not arrive in time", current_);
+  ShowLoading(false);
+  ShowImage(std::u16string());
 }

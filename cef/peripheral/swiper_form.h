@@ -49,6 +49,8 @@ class SwiperForm : public ui::WindowImplBase {
  private:
   bool OnClicked(ui::EventArgs* args);
   void Turn(WPARAM direction);
+  // The current picture is overdue: the loading view closes.
+  void GiveUpWaiting();
 
   SwiperLoadingThread loading_thread_;
   ui::Control* image_ = nullptr;

@@ -6,12 +6,16 @@
 
 #include <json/json.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/jsoncppRead.h"
+#include "platform/os/paths.h"
+#include "platform/os/profile.h"
+#include "platform/os/text.h"
 #include "platform/os/window_calls.h"
 #include "tests/e2e/clicks_pointer.h"
 #include "tests/e2e/program_run.h"
@@ -27,11 +31,7 @@ constexpr UINT kTrayNotify = 2026;
 constexpr LPARAM kLeftPress = 0x0201;
 constexpr LPARAM kRightPress = 0x0204;
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
+using e2e::Count;
 
 const std::vector<std::string> kExitInOrder = {
     "exit: download list saved", "exit: hot words stopped",          "exit: icon worker stopped",
@@ -52,17 +52,23 @@ class CloseRun : public ::testing::Test {
   }
   std::string Ini() const { return e2e::ReadAll(world_.program() + "/Orlenmark.ini"); }
   void AddToIni(const std::string& lines) const {
-    std::string ini = Ini();
-    size_t soft = ini.find("[soft]");
-    ASSERT_NE(soft, std::string::npos);
-    ini.insert(ini.find('\n', soft) + 1, lines);
-    std::ofstream(world_.program() + "/Orlenmark.ini", std::ios::binary | std::ios::trunc) << ini;
+    ASSERT_TRUE(e2e::AddToSoftSection(world_.program() + "/Orlenmark.ini", lines));
   }
   bool SawUsageEvent(const std::string& type, const std::string& id) const {
     for (const std::string& line : server_.RecordLines(0, 0)) {
       Json::Value record;
       if (ReadJsoncpp(line, record) && record["service"].asString() == "reportlog" &&
           record["fields"]["etid"].asString() == type && record["fields"]["eid"].asString() == id)
+        return true;
+    }
+    return false;
+  }
+  // The server's stalling route was asked for `path` (below the route).
+  bool StallAsked(const std::string& path) const {
+    for (const std::string& line : server_.RecordLines(0, 0)) {
+      Json::Value record;
+      if (ReadJsoncpp(line, record) && record["service"].asString() == "stall" &&
+          record["path"].asString() == "/_test/stall" + path)
         return true;
     }
     return false;
@@ -191,6 +197,32 @@ TEST_F(CloseRun, StopSignalsExitInOrderAndNoWindowSocketIsLeftBehind) {
     EXPECT_TRUE(InOrder(run.Log(), order)) << run.Log();
     EXPECT_TRUE(std::filesystem::is_empty(sockets));
   }
+}
+
+// Services that hold their clients used to hold the exit: the service
+// start-up's second hot-word start waited for the dripping fetch holding the
+// loader's lock, the exit's stop waited for that lock without a bound, and a
+// later start then handed over to the frozen window.
+TEST_F(CloseRun, AnExitWhileEveryServiceDripsEndsWithinTenSeconds) {
+  // Every service goes to the server's stalling route, the hot-word file
+  // among them (10 bytes every half second).
+  const std::u16string ini = os::WindowsPath(world_.program() + "/Orlenmark.ini");
+  const std::u16string stall = os::Utf8ToUtf16(server_.base_url() + "/_test/stall");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"services", u"api", stall.c_str(), ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"services", u"catalogue", stall.c_str(), ini.c_str()));
+  AddToIni("ShowExitMsg=No\nCloseWnd=Yes\n");
+  e2e::ProgramRun run(world_, {}, std::nullopt, Environment());
+  ASSERT_TRUE(run.WaitUntilRunning()) << run.Errors();
+  ASSERT_TRUE(WaitUntil([&] { return StallAsked("/quellora/hotword2023.json"); })) << run.Log();
+  ASSERT_TRUE(e2e::WaitForXWindow("Orlenmark", 1000));
+  const auto closed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ClickMainWindow(e2e::kCloseButton));
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  // The bound the exit keeps whatever the services do.
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(10)) << run.Log();
+  std::vector<std::string> order = {"exit: window closed"};
+  order.insert(order.end(), kExitInOrder.begin(), kExitInOrder.end());
+  EXPECT_TRUE(InOrder(run.Log(), order)) << run.Log();
 }
 
 }  // namespace

@@ -160,6 +160,10 @@ TEST_F(UserRoad, IgnoringAnUpdateDropsTheBadgeAndARestartKeepsIt) {
   StartAndSeeHome();
   ASSERT_TRUE(run_->WaitForLog("main window: update badge 1")) << run_->Log();
   EXPECT_TRUE(WaitUntil([&] { return BadgePixels() > 60; }, kPatience)) << "no badge on the upgrade tab";
+  // Its home-page card offers the update (港湾影音, the second row's first).
+  const Point harbor = CardButton(1, 0);
+  EXPECT_TRUE(WaitUntil([&] { return ButtonPixels(harbor, kButtonGreen) > 120; }, kPatience))
+      << "the card does not offer the update";
   screen_.Click(kUpgradeTab.x, kUpgradeTab.y);
   // The page's row of the update, its buttons drawn.
   ASSERT_TRUE(WaitUntil([&] {
@@ -184,6 +188,11 @@ TEST_F(UserRoad, IgnoringAnUpdateDropsTheBadgeAndARestartKeepsIt) {
   ASSERT_TRUE(run_->WaitForLog("main window: update badge 0")) << run_->Log();
   EXPECT_EQ(run_->Log().find("main window: update badge 1"), std::string::npos);
   EXPECT_LT(BadgePixels(), 5);
+  // The card says the program is installed; an ignored update is not offered.
+  EXPECT_TRUE(WaitUntil([&] { return ButtonPixels(harbor, kButtonGrey) > 120; }, kPatience))
+      << "the card does not show the program installed";
+  EXPECT_LT(ButtonPixels(harbor, kButtonGreen), 20) << "the card still offers the ignored update";
+  MainWindowOnScreen::Screenshot(::testing::TempDir() + "/road-ignored-card.png");
 }
 
 // A second start with a download link: the running window's add-download

@@ -39,6 +39,24 @@ inline std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// How often `part` stands in `text`.
+inline size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Puts `lines` at the top of the "[soft]" section of an ini file; false when
+// it has none.
+inline bool AddToSoftSection(const std::string& ini_path, const std::string& lines) {
+  std::string ini = ReadAll(ini_path);
+  size_t soft = ini.find("[soft]");
+  if (soft == std::string::npos) return false;
+  ini.insert(ini.find('\n', soft) + 1, lines);
+  std::ofstream(ini_path, std::ios::binary | std::ios::trunc) << ini;
+  return true;
+}
+
 // The order `lines` stand in a log; a failure names the first one missing or
 // out of order.
 inline testing::AssertionResult InOrder(const std::string& log, const std::vector<std::string>& lines) {

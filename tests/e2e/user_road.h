@@ -36,6 +36,7 @@ constexpr std::chrono::seconds kPatience{e2e::kPatienceSeconds};
 // The demo site's colours of an install button's border by its state.
 constexpr Rgb kButtonBlue{0x2e, 0x8d, 0xee};     // to install, or busy
 constexpr Rgb kButtonGrey{0xd5, 0xdb, 0xe3};     // installed
+constexpr Rgb kButtonGreen{0x19, 0xb3, 0x6b};    // an update to install
 
 // Where things are in the main window's content area (1100 x 720): the
 // install button of a home-page card (row 0 or 1, column 0 to 3; the button

@@ -2,6 +2,8 @@
 // API's own handle, against the local catalogue server.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,10 +11,12 @@
 #include "foundation/curlWarper.h"
 #include "foundation/httpFetch.h"
 #include "foundation/serverApi.h"
+#include "foundation/simple_thread.h"
 #include "platform/os/settings.h"
 #include "tests/foundation/server_fixture.h"
 #include "tests/support/silent_listener.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -189,6 +193,54 @@ TEST_F(TransferRulesTest, AHugeSignedReplyFailsAtTheBound) {
   std::string log = capture.Stop();
   EXPECT_EQ(reply, "old");
   EXPECT_NE(log.find("is over its bound of 16777216 bytes"), std::string::npos) << log;
+}
+
+// The debug trace of a signed reply wrote the whole reply: one line of
+// hundreds of megabytes for a large one.
+TEST_F(TransferRulesTest, TheTraceOfASignedReplyShowsItsSizeAndFirstBytesOnly) {
+  os::OverrideSetting("log_level", "debug");
+  testsupport::StderrCapture capture;
+  std::string reply;
+  const bool fetched = CServerApi::Get().SignedGet(1, "/_test/signed/padded?bytes=1000000", &reply);
+  std::string log = capture.Stop();
+  os::OverrideSetting("log_level", std::nullopt);
+  ASSERT_TRUE(fetched);
+  std::size_t at = log.find("服务器返回的Base64数据:: ");
+  ASSERT_NE(at, std::string::npos) << log.substr(0, 500);
+  std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_NE(line.find(" bytes: "), std::string::npos) << line;
+  EXPECT_LT(line.size(), 200u) << line.substr(0, 300);
+}
+
+// A worker asked to stop while its server dripped stayed in the transfer
+// until the trickle rule or the total time cut it, so every stop of such a
+// worker ran into its bound (the exit's hot-word stop among them).
+TEST_F(TransferRulesTest, AWorkerAskedToStopEndsItsTransferAtOnce) {
+  struct Worker : ISimpleThreatCallback {
+    std::string url;
+    std::atomic<bool> started{false};
+    std::atomic<int> result{-1};
+    DWORD Run(void*) override {
+      CCurlWarper request;
+      request.m_kind = kCurlGetToMemory;
+      request.m_url = url;
+      started = true;
+      result = request.Perform();
+      return 0;
+    }
+  };
+  auto worker = std::make_shared<Worker>();
+  // 10 KB/s for hours: within every rule but the stop.
+  worker->url = Url("/_test/drip?size=100000000&chunk=1000&ms=100");
+  SimpleThread thread;
+  ASSERT_TRUE(thread.Start(worker.get(), nullptr, worker));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return worker->started.load(); }));
+  testsupport::StderrCapture capture;
+  thread.Stop(30000);  // a bound only a fault reaches
+  std::string log = capture.Stop();
+  EXPECT_EQ(worker->result.load(), CURLE_ABORTED_BY_CALLBACK) << log;
+  EXPECT_NE(log.find("cut: its thread was asked to stop"), std::string::npos) << log;
+  EXPECT_EQ(log.find("did not stop within"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <httplib.h>
+#include <json/json.h>
 
 #include <chrono>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "tools/catalogue-server/routes.h"
 #include "tools/catalogue-server/server_context.h"
+#include "tools/catalogue-server/utc_time.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ void ServePattern(httplib::Response& response, std::size_t size, std::size_t chu
 
 }  // namespace
 
-void RegisterDownloadTestRoutes(httplib::Server& server, ServerContext&) {
+void RegisterDownloadTestRoutes(httplib::Server& server, ServerContext& context) {
   // /_test/file?size=N: N pattern bytes at full speed.
   server.Get("/_test/file", [](const httplib::Request& request, httplib::Response& response) {
     std::size_t size = Param(request, "size", 1000);
@@ -55,6 +57,22 @@ void RegisterDownloadTestRoutes(httplib::Server& server, ServerContext&) {
     ServePattern(response, size, std::max<std::size_t>(1, Param(request, "chunk", 100)), Param(request, "ms", 100),
                  size);
   });
+  // /_test/stall/<any path>, GET or POST: a service that holds its clients.
+  // It answers 200 at once and then drips 10 bytes every 500 ms of a 10 MB
+  // body (about an hour): too fast for the stall rule, and cut by the trickle
+  // rule only after its 30 s. Each request is recorded with its path, so a
+  // test can point whole services here and see which were asked.
+  auto stall = [&context](const httplib::Request& request, httplib::Response& response) {
+    Json::Value record;
+    record["service"] = "stall";
+    record["path"] = request.path;
+    record["received"] = RecordTime();
+    context.recorder->Append(record);
+    constexpr std::size_t kBody = 10 * 1024 * 1024;
+    ServePattern(response, kBody, 10, 500, kBody);
+  };
+  server.Get(R"(/_test/stall/.*)", stall);
+  server.Post(R"(/_test/stall/.*)", stall);
   // /_test/drop?size=N&after=K&times=T&key=X: announces N bytes, sends K and
   // closes the connection, for the first T downloads (GET) of key X; later
   // ones get the whole file. Without "times" every download is dropped.

@@ -14,6 +14,7 @@
 #include "platform/ui/gtk/icon_picture.h"
 #include "platform/ui/gtk/image_cache.h"
 #include "platform/ui/gtk/key_codes.h"
+#include "platform/ui/gtk/native_child_presses.h"
 #include "platform/ui/gtk/native_container.h"
 #include "platform/ui/gtk/native_editor.h"
 #include "platform/ui/nim_comp/shadow_wnd_base.h"
@@ -69,6 +70,7 @@ class GtkBackend : public ui::WindowBackend {
     gtk_container_add(GTK_CONTAINER(widget_), fixed_);
     gtk_widget_show(fixed_);
     editor_ = std::make_unique<NativeEditor>(fixed_);
+    WatchNativeChildPresses(widget_, fixed_, hwnd_, [this](GtkWidget* child) { return child == editor_->Widget(); });
     gtk_widget_set_has_tooltip(widget_, TRUE);
     g_signal_connect(widget_, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect(widget_, "motion-notify-event", G_CALLBACK(OnMotion), this);

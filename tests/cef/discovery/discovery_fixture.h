@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cef/common/window_messages.h"
+#include "cef/discovery/search_reply.h"
 #include "platform/ui/base/framework_thread.h"
 #include "platform/ui/core/dpi_manager.h"
 #include "platform/ui/core/global_manager.h"
@@ -73,9 +74,11 @@ class MessageSink : public ui::WindowImplBase {
         return 1;
       }
       case UM_SEARCH_REPLY: {
-        auto* text = reinterpret_cast<std::u16string*>(wParam);
-        received.push_back({msg, text ? *text : u"", 0, lParam});
-        delete text;
+        // The worker's reading of the reply; its keyword is recorded.
+        auto* reply = reinterpret_cast<discovery::SearchReply*>(wParam);
+        received.push_back({msg, reply ? reply->keyword : u"", 0, lParam});
+        if (reply) replies.push_back(*reply);
+        delete reply;
         return 1;
       }
       case UM_OPEN_SOFT_PAGE:
@@ -96,6 +99,7 @@ class MessageSink : public ui::WindowImplBase {
   }
 
   std::vector<Received> received;
+  std::vector<discovery::SearchReply> replies;
 };
 
 inline MessageSink* NewSink() {

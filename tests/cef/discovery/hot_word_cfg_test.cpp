@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -16,7 +21,10 @@
 #include "platform/os/text.h"
 #include "tests/cef/discovery/discovery_fixture.h"
 #include "tests/foundation/server_fixture.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_state.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -98,15 +106,17 @@ TEST_F(HotWordConfig, AnEntryWithoutNameShowsNothingAndKeepsTheIndex) {
   EXPECT_EQ(Rotation(), u"1");
 }
 
-TEST_F(HotWordConfig, ListsKeepTenHotWordsAndEveryHotProgram) {
+TEST_F(HotWordConfig, ListsKeepTenHotWordsAndTheSixHotProgramsThePopupShows) {
   CHotWordCfgMgr config("unused", Ini());
-  config.Load("{" + Entries("jrrs", 12) + "," + Entries("djdzy", 12) + "}");
+  // 20,000 hot programs froze the window that made a tile for each.
+  config.Load("{" + Entries("jrrs", 12) + "," + Entries("djdzy", 20000) + "}");
   ASSERT_TRUE(config.IsLoaded());
   ASSERT_EQ(config.HotWords().size(), 10u);
   EXPECT_EQ(config.HotWords()[9].name, u"软件10");
   EXPECT_EQ(config.HotWords()[0].softid, 1001);
-  EXPECT_EQ(config.HotSoft().size(), 12u);
-  EXPECT_EQ(config.HotSoft()[11].softid, 1012);
+  ASSERT_EQ(config.HotSoft().size(), 6u);
+  EXPECT_EQ(config.HotSoft()[5].name, u"软件6");
+  EXPECT_EQ(config.HotSoft()[5].softid, 1006);
   EXPECT_EQ(config.Placeholder(), u"");
   EXPECT_EQ(Rotation(), u"(none)");  // no "searchlist": the ini is left alone
 }
@@ -219,11 +229,46 @@ TEST_F(HotWordFetch, WithTheServerUnreachableNothingIsPostedAndTheNextStartTries
   });
 }
 
+// A server that drips its reply held the exit for hours: the service
+// start-up's second start waited for the fetch holding the loader's lock,
+// and the exit's Stop waited for that lock without a bound.
+TEST_F(HotWordFetch, TheExitsStopEndsTheWaitOfASecondStartWhileTheServerDrips) {
+  // 10 KB/s, above the trickle rule, for hours: only the stop ends the wait.
+  const std::string drip = server_.base_url() + "/_test/drip?size=100000000&chunk=1000&ms=100";
+  // Never destroyed, as the program's own: a loader left at the stop's bound
+  // would still run in it.
+  auto* config = new CHotWordCfgMgr(drip, os::WindowsPath(dir_ / "Orlenmark.ini"));
+  ASSERT_EQ(config->Start(nullptr), 1);
+  std::atomic<pid_t> misc_thread{0};
+  auto second = std::async(std::launch::async, [&] {
+    misc_thread = static_cast<pid_t>(::syscall(SYS_gettid));
+    return config->Start(nullptr);
+  });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return misc_thread && testsupport::ThreadState(misc_thread) == 'S'; }));
+  testsupport::StderrCapture capture;
+  auto stop = std::async(std::launch::async, [&] { return config->Stop(); });
+  ASSERT_EQ(stop.wait_for(testsupport::kGenerousWait), std::future_status::ready) << "the stop did not return";
+  EXPECT_EQ(stop.get(), 1);
+  ASSERT_EQ(second.wait_for(testsupport::kGenerousWait), std::future_status::ready) << "the second start still waits";
+  EXPECT_EQ(second.get(), 0);
+  // The stop cut the dripping transfer: the loader ended within the bound.
+  const std::string log = capture.Stop();
+  EXPECT_NE(log.find("cut: its thread was asked to stop"), std::string::npos) << log;
+  EXPECT_EQ(log.find("did not stop within"), std::string::npos) << log;
+  EXPECT_FALSE(config->IsLoaded());
+  // Nothing starts once the exit has stopped the manager.
+  EXPECT_EQ(config->Start(nullptr), 0);
+}
+
 TEST_F(HotWordFetch, TheSearchResultsPageIsServedAsAPageForAnyKeyword) {
   std::string page;
   ASSERT_TRUE(HttpFetch(server_.base_url(), "/quellora/search.jhtml?keyword=%E5%8E%8B+x", server_.ca_file(), page));
-  EXPECT_NE(page.find("GetSoftSearchItems.jhtml"), std::string::npos);
   EXPECT_NE(page.find("<title>搜索结果</title>"), std::string::npos);
+  // The page asks the search service through the site's script.
+  EXPECT_NE(page.find("Site.start(\"search\")"), std::string::npos) << page;
+  std::string script;
+  ASSERT_TRUE(HttpFetch(server_.base_url(), "/quellora/static/site.js", server_.ca_file(), script));
+  EXPECT_NE(script.find("GetSoftSearchItems.jhtml"), std::string::npos);
 }
 
 }  // namespace

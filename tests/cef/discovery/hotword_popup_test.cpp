@@ -173,4 +173,20 @@ TEST_F(HotwordPopup, APopupMadeBeforeTheConfigurationArrivedFillsItselfWhenShown
   });
 }
 
+// A tile for each of 20,000 hot programs froze the window and the exit.
+TEST_F(HotwordPopup, TwentyThousandHotProgramsGiveTheTilesTheLayoutHolds) {
+  testsupport::RunOnUiThread([&] {
+    config_.Load(Config(20000, 20000));
+    MessageSink* owner = discoverytest::NewSink();
+    HotwordForm* form = Open(owner, config_);
+    EXPECT_EQ(Words(form)->GetCount(), 10);
+    ASSERT_EQ(Tiles(form)->GetCount(), 6);
+    EXPECT_EQ(Tile(form, 5)->NameButton()->GetText(), u"软件6");
+    // All six lie inside the pop-up's column: its layout holds them.
+    EXPECT_LE(Tile(form, 5)->GetPos().bottom, Tiles(form)->GetParent()->GetPos().bottom);
+    DestroyWindow(form->GetHWND());
+    DestroyWindow(owner->GetHWND());
+  });
+}
+
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(PopupLook, SearchDropDownAndHotWordPopup) {
                                                u"");
     ASSERT_TRUE(list->Create(owner->GetHWND(), u"SearchList", WS_POPUP, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, true));
     list->Popup();
-    list->OnSearchReply(new std::u16string(DemoSearchReply()));
+    list->OnSearchReply(new discovery::SearchReply(discovery::ReadSearchReply(DemoSearchReply())));
     auto* rows = dynamic_cast<ui::ListBox*>(list->FindControl(u"list_search"));
     ASSERT_EQ(rows->GetCount(), 4);
     // The second row under the mouse.

@@ -23,10 +23,15 @@ using discovery::SearchlistItem;
 using discoverytest::MessageSink;
 using discoverytest::Pump;
 
-std::u16string* Reply(const std::u16string& softwares, const std::u16string& keyword = u"图",
-                      const std::u16string& total = u"6") {
-  return new std::u16string(u"{\"keyword\":\"" + keyword + u"\",\"totalCount\":" + total +
-                            u",\"softwares\":" + softwares + u"}");
+// A reply text as the search worker reads and posts it.
+discovery::SearchReply* Read(const std::u16string& text) {
+  return new discovery::SearchReply(discovery::ReadSearchReply(text));
+}
+
+discovery::SearchReply* Reply(const std::u16string& softwares, const std::u16string& keyword = u"图",
+                              const std::u16string& total = u"6") {
+  return Read(u"{\"keyword\":\"" + keyword + u"\",\"totalCount\":" + total + u",\"softwares\":" + softwares +
+              u"}");
 }
 
 std::u16string Entry(int softid, const std::u16string& name, bool with_downurl = true) {
@@ -115,20 +120,39 @@ TEST_F(SearchDropDown, KeepsOnlyCompleteMatchesAndSizesItselfByTheRows) {
   });
 }
 
+// A row for each of 20,000 matches, each with a relayout, froze the window
+// for minutes and sized it 1.2 million pixels high.
+TEST_F(SearchDropDown, TwentyThousandMatchesGiveTheSixRowsItShows) {
+  testsupport::RunOnUiThread([&] {
+    MessageSink* owner = discoverytest::NewSink();
+    SearchListForm* form = Open(owner, u"");
+    std::u16string softwares = u"[" + Entry(1, u"一", false);
+    for (int i = 2; i <= 20000; ++i) softwares += u"," + Entry(i, u"程序");
+    form->OnSearchReply(Reply(softwares + u"]", u"图", u"20000"));
+    ASSERT_EQ(List(form)->GetCount(), 6);
+    EXPECT_EQ(form->Matches().size(), 6u);
+    EXPECT_EQ(Row(form, 0)->Softid(), 2);  // the incomplete first entry counts for nothing
+    EXPECT_EQ(Row(form, 5)->Softid(), 7);
+    EXPECT_EQ(form->GetWindowRect().GetHeight(), 6 * 60 + 35);
+    EXPECT_FALSE(UsageEvents(1).empty());
+    DestroyWindow(form->GetHWND());
+    DestroyWindow(owner->GetHWND());
+  });
+}
+
 TEST_F(SearchDropDown, EmptyOrUselessRepliesCloseItButTheUsageEventStillGoesOut) {
   struct Case {
     const char* what;
-    std::u16string* reply;
+    discovery::SearchReply* reply;
     bool closes;
   };
   testsupport::RunOnUiThread([&] {
     MessageSink* owner = discoverytest::NewSink();
     const Case cases[] = {
-        {"an empty text", new std::u16string(), true},
-        {"no softwares", new std::u16string(u"{\"keyword\":\"x\",\"totalCount\":0}"), true},
+        {"no softwares", Read(u"{\"keyword\":\"x\",\"totalCount\":0}"), true},
         {"an empty list", Reply(u"[]", u"空", u"0"), true},
         {"only incomplete entries", Reply(u"[" + Entry(9, u"九", false) + u"]"), true},
-        {"unparsable", new std::u16string(u"<html>"), true},
+        {"unparsable", Read(u"<html>"), true},
         {"no reply at all", nullptr, false},
     };
     for (const Case& c : cases) {

@@ -83,9 +83,13 @@ TEST_F(SearchWorker, KeywordsQueuedDuringASearchAreAllSearchedInOrderAfterIt) {
     gate->Open();
     ASSERT_TRUE(Pump([&] { return sink->Of(UM_SEARCH_REPLY).size() == 3; }));
     auto replies = sink->Of(UM_SEARCH_REPLY);
-    EXPECT_NE(replies[0].text.find(u"\"keyword\":\"压缩\""), std::u16string::npos);
-    EXPECT_NE(replies[1].text.find(u"\"keyword\":\"PDF\""), std::u16string::npos);
-    EXPECT_NE(replies[2].text.find(u"\"keyword\":\"笔记\""), std::u16string::npos);
+    EXPECT_EQ(replies[0].text, u"压缩");
+    EXPECT_EQ(replies[1].text, u"PDF");
+    EXPECT_EQ(replies[2].text, u"笔记");
+    // Read on the worker: the drop-down gets the matches, not a text to parse.
+    ASSERT_FALSE(sink->replies[0].matches.empty());
+    EXPECT_EQ(sink->replies[0].matches[0].name, u"迅捷压缩");
+    EXPECT_TRUE(sink->replies[0].has_softwares);
     EXPECT_EQ(gate->Started(), 3);
     EXPECT_EQ(SearchedKeywords(), (std::vector<std::string>{"压缩", "PDF", "笔记"}));
     worker.StopWorker();

@@ -9,6 +9,7 @@
 #include "cef/common/window_messages.h"
 #include "platform/os/paths.h"
 #include "tests/cef/downloads/download_fixture.h"
+#include "tests/support/connection_count.h"
 #include "tests/support/silent_listener.h"
 #include "tests/support/stderr_capture.h"
 
@@ -54,6 +55,16 @@ TEST_F(IconCacheTest, StoresIconsUnderTheSoftidAndTellsTheWindow) {
   // The residue library's icons go to a folder of their own, nobody told.
   cache_->DownloadIconToFolder(WUrl("/icons/7.png"), 7, u"C:\\data\\softicon\\softicon48");
   EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(Host(u"C:\\data\\softicon\\softicon48\\7.png")); }));
+}
+
+TEST_F(IconCacheTest, ABatchOfIconsGoesOverOneConnection) {
+  Serve("icons/same.png", PngBytes());
+  ASSERT_TRUE(testsupport::ResetConnectionCount(server_));
+  for (int softid = 101; softid <= 106; ++softid) cache_->DownloadIcon(WUrl("/icons/same.png"), softid, 1, window_.hwnd());
+  ASSERT_EQ(Told(6).size(), 6u);
+  testsupport::ConnectionUse use = testsupport::ConnectionsOf(server_, "/icons/same.png");
+  EXPECT_EQ(use.requests, 6);
+  EXPECT_EQ(use.connections, 1);
 }
 
 TEST_F(IconCacheTest, AFailedTransferKeepsTheOldIconAndLeavesNoFile) {

@@ -14,6 +14,7 @@
 #include "platform/os/window_calls.h"
 #include "platform/ui/window/win_api.h"
 #include "tests/cef/main_window/main_window_fixture.h"
+#include "tests/platform/ui/gtk/screen_pixel.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/support/own_home.h"
 #include "tests/support/own_window_manager.h"
@@ -21,6 +22,8 @@
 #include <gdk/gdkx.h>
 
 namespace {
+
+using gtktest::ScreenPixel;
 
 using testsupport::MainWindow;
 using testsupport::MainWorld;
@@ -175,16 +178,6 @@ TEST_P(MainWindowDesktop, EveryEdgeAndCornerResizesTheWindowOverTheBrowserToo) {
       if (std::string(e.name) == "bottom-right") SaveScreen("resized-bottom-right-" + Tag());
     }
   });
-}
-
-// 0xRRGGBB of a screen point, as the display shows it.
-uint32_t ScreenPixel(int x, int y) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-  if (!pixbuf) return 0xDEADBEEF;
-  const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
-  uint32_t color = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  g_object_unref(pixbuf);
-  return color;
 }
 
 TEST_P(MainWindowDesktop, ABitmapControlDrawsTheBitmapItHoldsOverWhatTheKitDraws) {

@@ -162,6 +162,10 @@ TEST(MainWindowHub, LoadingSpriteTicksThroughItsNineFrames) {
   RunMainWindowTest([&] {
     MainWindow window(u"");
     ui::Control* sprite = Control(window, u"lbl_loading");
+    // The first frame, before any tick: 230 x 240 of the sheet, as at every load start.
+    EXPECT_EQ(sprite->GetBkImage(),
+              u"file='./skin/images/img_loading.png' sourcescale='true' source='0,0,230,240' destscale='true' "
+              u"dest='0,0,230,240'");
     std::vector<std::string> lefts;
     for (int tick = 0; tick < 10; ++tick) {
       window->Dispatch(WM_TIMER, 1, 0);

@@ -16,16 +16,6 @@ using Carousel = PeripheralWindowTest;
 
 std::string Shot(const std::string& name) { return TheWorld().server.base_url() + "/carousel/shots/" + name; }
 
-std::string Images(const std::vector<std::string>& urls) {
-  std::string text = R"({"src":[)";
-  for (size_t i = 0; i < urls.size(); ++i) text += (i ? ",\"" : "\"") + urls[i] + "\"";
-  return text + "]}";
-}
-
-ui::WindowImplBase* Overlay() {
-  return nim_comp::WindowsManager::GetInstance()->GetWindow(SwiperForm::kClassName, u"overlay");
-}
-
 // The image window shows picture `index`, at the size it is shown.
 bool Shows(SwiperForm* image, int index, int width, int height) {
   ui::Control* picture = image->FindControl(u"swiper_image");

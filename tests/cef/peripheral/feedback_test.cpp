@@ -4,7 +4,9 @@
 
 #include "cef/peripheral/feedback_form.h"
 #include "cef/peripheral/peripheral_windows.h"
+#include "cef/common/window_messages.h"
 #include "cef/peripheral/question_item.h"
+#include "cef/peripheral/question_service.h"
 #include "foundation/jsoncppRead.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/control/list.h"
 #include "platform/ui/control/rich_edit.h"
 #include "tests/cef/peripheral/windows_test_support.h"
+#include "tests/foundation/recording_window.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/support/wait_until.h"
 
@@ -154,6 +157,33 @@ TEST_F(Feedback, CommonQuestionsAreFetchedByCategoryAndOpenOneAtATime) {
     uitest::Click(form, Row(form, 0, 2)->FindSubControl(u"btn_state"));
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(Row(form, 0, i)->IsExpanded()) << i;
   });
+}
+
+// The window parsed each reply on the UI thread (seconds for a large one):
+// now the fetch thread reads it and posts only what the window shows.
+TEST_F(Feedback, QuestionRepliesArriveReadByTheFetchThread) {
+  testsupport::RecordingWindow window;
+  auto next_reply = [&](UINT message) {
+    std::vector<testsupport::PostedMessage> posted;
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+      for (const auto& one : window.Take()) posted.push_back(one);
+      return !posted.empty();
+    }));
+    if (posted.empty()) return std::unique_ptr<QuestionReply>();
+    EXPECT_EQ(posted[0].message, message);
+    return std::unique_ptr<QuestionReply>(reinterpret_cast<QuestionReply*>(posted[0].wparam));
+  };
+  QuestionCategoriesThread(window.hwnd());
+  std::unique_ptr<QuestionReply> categories = next_reply(UM_QUESTION_CATEGORIES);
+  ASSERT_TRUE(categories);
+  ASSERT_EQ(categories->categories.size(), 4u);
+  EXPECT_EQ(categories->categories[0].name, u"下载安装");
+  QuestionListThread(window.hwnd(), categories->categories[0].id, 3);
+  std::unique_ptr<QuestionReply> questions = next_reply(UM_QUESTION_LIST);
+  ASSERT_TRUE(questions);
+  EXPECT_EQ(questions->page, 3);
+  ASSERT_EQ(questions->questions.size(), 4u);
+  EXPECT_FALSE(questions->questions[0].title.empty());
 }
 
 }  // namespace

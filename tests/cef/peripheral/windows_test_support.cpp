@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cef/peripheral/swiper_form.h"
 #include "foundation/serverApi.h"
 #include "foundation/settingsFile.h"
 #include "platform/os/paths.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/core/global_manager.h"
 #include "platform/ui/gtk/gtk_window_system.h"
 #include "platform/ui/gtk/screenshot.h"
+#include "platform/ui/nim_comp/windows_manager.h"
 #include "platform/ui/window/win_api.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
@@ -133,6 +135,16 @@ std::string ReadIni(const std::string& host_file, const char* section, const cha
   GetPrivateProfileStringW(os::Utf8ToUtf16(section).c_str(), os::Utf8ToUtf16(key).c_str(), u"", value, 1024,
                            path.c_str());
   return os::Utf16ToUtf8(value);
+}
+
+std::string Images(const std::vector<std::string>& urls) {
+  std::string text = R"({"src":[)";
+  for (size_t i = 0; i < urls.size(); ++i) text += (i ? ",\"" : "\"") + urls[i] + "\"";
+  return text + "]}";
+}
+
+ui::WindowImplBase* Overlay() {
+  return nim_comp::WindowsManager::GetInstance()->GetWindow(SwiperForm::kClassName, u"overlay");
 }
 
 }  // namespace peripheraltest

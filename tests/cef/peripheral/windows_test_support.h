@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/window/window_impl_base.h"
 #include "tests/support/catalogue_server.h"
@@ -59,5 +60,9 @@ std::string Screenshot(HWND window, const std::string& name);
 // Lines of a text file (empty when missing).
 std::vector<std::string> Lines(const std::string& host_file);
 std::string ReadIni(const std::string& host_file, const char* section, const char* key);
+// The "swiper" native's parameter for these picture addresses.
+std::string Images(const std::vector<std::string>& urls);
+// The carousel's overlay window, when one is open.
+ui::WindowImplBase* Overlay();
 
 }  // namespace peripheraltest

@@ -138,6 +138,17 @@ class ProtectedMachine : public ::testing::Test {
     return paths;
   }
 
+  // The offered paths that are neither allowed nor the legitimate vendor's
+  // folders, each after a blank.
+  std::string OffersBeyondTheVendor(const std::set<std::string>& offered, const std::set<std::string>& allowed) const {
+    std::string beyond;
+    for (const auto& path : offered)
+      if (!allowed.count(path) && path != profile_ + "/AppData/Roaming/Vendor" &&
+          path != profile_ + "/Documents/VendorDocs")
+        beyond += " " + path;
+    return beyond;
+  }
+
   testsupport::TempDir home_;
   testsupport::TempDir scratch_;
   const std::string prefix_host_ = home_ / ".local/share/orlenmark/prefix";
@@ -216,11 +227,7 @@ TEST_F(ProtectedMachine, HostileRulesDeleteNothingAndTheRestOfTheLibraryGoesOn) 
     // cleaned, so that nothing outside the test's folders is ever deleted.
     const std::set<std::string> offered = OfferedPaths(rows);
     const std::set<std::string> allowed = {vendor.begin(), vendor.end()};
-    std::string hostile_offers;
-    for (const auto& path : offered)
-      if (!allowed.count(path) && path != profile_ + "/AppData/Roaming/Vendor" &&
-          path != profile_ + "/Documents/VendorDocs")
-        hostile_offers += " " + path;
+    const std::string hostile_offers = OffersBeyondTheVendor(offered, allowed);
     if (rows.size() != 1 || !hostile_offers.empty()) {
       ADD_FAILURE() << rows.size() << " rows, offering" << hostile_offers.substr(0, 600);
       continue;
@@ -319,11 +326,7 @@ TEST_F(ProtectedMachine, ALibraryNamingEveryProtectedFolderCleansOnlyTheLegitima
   AppendResidueRows(rows);
   const std::set<std::string> offered = OfferedPaths(rows);
   const std::set<std::string> allowed = {vendor.begin(), vendor.end()};
-  std::string hostile_offers;
-  for (const auto& path : offered)
-    if (!allowed.count(path) && path != profile_ + "/AppData/Roaming/Vendor" &&
-        path != profile_ + "/Documents/VendorDocs")
-      hostile_offers += " " + path;
+  const std::string hostile_offers = OffersBeyondTheVendor(offered, allowed);
   // Nothing outside the test's folders may ever be deleted: a library that
   // offers more is not cleaned.
   ASSERT_TRUE(rows.size() == 1 && hostile_offers.empty())

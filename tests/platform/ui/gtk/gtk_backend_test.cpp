@@ -17,6 +17,7 @@
 namespace {
 
 using gtktest::Settle;
+using gtktest::ScreenPixel;
 using gtktest::Shot;
 
 constexpr int kLeft = 100, kTop = 80;
@@ -233,16 +234,6 @@ class ShadowTestWindow : public nim_comp::ShadowWndBase {
   std::u16string GetSkinFile() override { return u"main.xml"; }
   std::u16string GetWindowClassName() const override { return u"ShadowTest"; }
 };
-
-// 0xRRGGBB of a screen point, as the display shows it.
-uint32_t ScreenPixel(int x, int y) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-  if (!pixbuf) return 0xDEADBEEF;
-  const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
-  uint32_t color = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  g_object_unref(pixbuf);
-  return color;
-}
 
 TEST_F(GtkBackendTest, ShadowWindowHasADropShadowOutsideItsEdgesThatFollowsIt) {
   uitest::RunOnUi([] {

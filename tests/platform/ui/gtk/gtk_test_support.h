@@ -20,6 +20,7 @@
 #include "platform/ui/core/global_manager.h"
 #include "platform/ui/gtk/gtk_window_system.h"
 #include "platform/ui/gtk/screenshot.h"
+#include "tests/platform/ui/gtk/screen_pixel.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/support/own_display.h"
 #include "tests/support/own_home.h"

@@ -22,20 +22,11 @@ namespace {
 
 using gtktest::Near;
 using gtktest::Settle;
+using gtktest::ScreenPixel;
 
 constexpr uint32_t kGreen = 0x00A000, kRed = 0xD00000, kBlue = 0x0000D0;
 
 std::string ShotDir() { return std::string(UI_GTK_SCREENSHOT_DIR) + "/modal"; }
-
-// 0xRRGGBB of a screen point, as the display shows it.
-uint32_t ScreenPixel(int x, int y) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-  if (!pixbuf) return 0xDEADBEEF;
-  const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
-  uint32_t color = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  g_object_unref(pixbuf);
-  return color;
-}
 
 void SaveScreen(const std::string& name) {
   g_mkdir_with_parents(ShotDir().c_str(), 0755);
