@@ -25,6 +25,9 @@ constexpr int kSearchEventId = 47;
 constexpr int kListWidth = 273;
 constexpr int kRowHeight = 60;
 constexpr int kHeaderHeight = 35;
+// The layout's border: one pixel on each side, kept clear of the rows by the
+// box's padding, so the window is that much higher than its content.
+constexpr int kBorder = 1;
 constexpr int kIconTag = 1;
 
 }  // namespace
@@ -114,7 +117,7 @@ void SearchListForm::FillList() {
     list_->Add(row);
     row->InitItem(static_cast<int>(i), match.softid, SoftIconPath(match.softid), match.name);
   }
-  Resize(kListWidth, static_cast<int>(matches_.size()) * kRowHeight + kHeaderHeight);
+  Resize(kListWidth, static_cast<int>(matches_.size()) * kRowHeight + kHeaderHeight + 2 * kBorder);
 }
 
 bool SearchListForm::OnListSelect(ui::EventArgs* args) {

@@ -33,7 +33,7 @@ class CFileDownloadSink : public IZuDownloadFile {
   const std::u16string& path() const { return path_; }
   void set_path(std::u16string path) { path_ = std::move(path); }
   // The size the transfer will write, when known (the probed size; a small
-  // bound for pictures): the write buffer is sized to it, at most 1 MiB.
+  // bound for pictures): the write buffer is sized to it, at most 16 KiB.
   void set_expected_size(std::uint64_t bytes) { expected_size_ = bytes; }
   // The write buffer an open file gets for `expected` bytes (0: unknown).
   static std::size_t WriteBufferFor(std::uint64_t expected);

@@ -194,6 +194,7 @@ class CefForm : public nim_comp::ShadowWndBase {
   // `gaining`: the window that gets the keyboard (WM_KILLFOCUS's wParam).
   void ClosePopupsOnKillFocus(WPARAM gaining);
   void MoveFocusOffSearchBox();
+  void LeaveEmptyUninstallBox(const ui::CPoint& cursor);
   int loading_frame_ = 1;
   std::function<int64_t()> monotonic_clock_;
 

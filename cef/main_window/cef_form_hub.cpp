@@ -318,7 +318,10 @@ void CefForm::ClosePopupsOnFocus(UINT message) {
   if (edit_search_def_ && edit_search_ && !edit_search_def_->GetPos().IsPointIn(ui::CPoint(cursor.x, cursor.y)) &&
       edit_search_->IsFocused())
     MoveFocusOffSearchBox();
-  if (message == WM_NCLBUTTONDOWN) HideSearchPopups();
+  if (message == WM_NCLBUTTONDOWN) {
+    HideSearchPopups();
+    LeaveEmptyUninstallBox(ui::CPoint(cursor.x, cursor.y));
+  }
 }
 
 void CefForm::ClosePopupsOnClick(LPARAM point) {
@@ -327,6 +330,7 @@ void CefForm::ClosePopupsOnClick(LPARAM point) {
     HideSearchPopups();
     MoveFocusOffSearchBox();
   }
+  LeaveEmptyUninstallBox(cursor);
   ui::Control* tip = FindControl(u"tip_uninstall");
   if (tip && tip->IsVisible() && !tip->GetPos().IsPointIn(cursor)) tip->SetVisible(false);
 }
@@ -346,6 +350,17 @@ void CefForm::ClosePopupsOnKillFocus(WPARAM gaining) {
   nbase::ThreadManager::PostTask(kUiThreadId, ToWeakCallback([this] {
                                    if (GetForegroundWindow() != GetHWND()) HideSearchPopupsOnKillFocus();
                                  }));
+}
+
+void CefForm::LeaveEmptyUninstallBox(const ui::CPoint& cursor) {
+  // The press comes before the kit's own handling, so a press into the box
+  // finds it still unfocused and gives it the keyboard afterwards. Pressed
+  // elsewhere with nothing typed, the box is left: it gives up the keyboard
+  // and shows its prompt again, also where the press lands on something
+  // that takes no focus itself (a filter option, the title bar).
+  if (edit_uninstall_search_ && edit_uninstall_search_->IsFocused() && edit_uninstall_search_->GetText().empty() &&
+      !edit_uninstall_search_->GetPos().IsPointIn(cursor))
+    SetFocusControl(nullptr);
 }
 
 void CefForm::MoveFocusOffSearchBox() {

@@ -56,6 +56,11 @@ inline bool ClickAtScreen(int x, int y) {
          0;
 }
 
+// The pointer to a point of the screen, without a click.
+inline bool MovePointerOnScreen(int x, int y) {
+  return std::system(("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)).c_str()) == 0;
+}
+
 // A left click at a client point of the main window.
 inline bool ClickMainWindow(ClientPoint at) {
   MainWindowOnScreen main;

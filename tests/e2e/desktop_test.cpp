@@ -27,9 +27,13 @@ using e2e::WaitForXWindow;
 constexpr Point kPageBlank{1000, 120};           // the home page's top, off its cards and links
 constexpr Point kSearchBoxBottomStrip{170, 38};  // the lower edge of the search box, below its caret (270 x 4)
 constexpr Point kUninstallPrompt{180, 18};       // the uninstall box's prompt (120 x 16 from here)
+constexpr Point kUninstallBoxText{280, 26};      // on the prompt, inside the box's edit (it begins at 224)
 constexpr Point kUninstallListBlank{600, 650};   // the uninstall pane below its rows
+constexpr Point kUninstallAllFilter{201, 80};    // the pane's 全部 filter option, chosen from the start
+constexpr Point kTitleBarBlank{780, 26};         // the title bar's empty part on the uninstall pane
 constexpr Point kRecommendTab{75, 85};
 constexpr Rgb kListBorder{0xdd, 0xe2, 0xe8};
+constexpr Rgb kRowHot{0xee, 0xf5, 0xfe};  // a drop-down row under the pointer
 constexpr Rgb kPromptGrey{0x99, 0x99, 0x99};
 
 using e2e::Count;
@@ -87,6 +91,13 @@ TEST_F(Desktop, TheSearchPopUpsCloseOnAPressIntoThePageAndTheBoxTakesTheKeyboard
   EXPECT_TRUE(WaitUntil([&] { return e2e::CountColourOnScreen(list->x, list->y + 40, 1, 50, kListBorder, 6) == 50; },
                         std::chrono::seconds(10)))
       << "the rows cover the drop-down's border";
+  // The last row is whole inside the border: under the pointer, its tint is
+  // a row's full height.
+  e2e::MovePointerOnScreen(list->x + 60, list->y + list->height - 25);
+  EXPECT_TRUE(WaitUntil([&] { return e2e::CountColourOnScreen(list->x + 5, list->y, 1, list->height, kRowHot, 4) == 60; },
+                        std::chrono::seconds(10)))
+      << "the last row is cut: " << e2e::CountColourOnScreen(list->x + 5, list->y, 1, list->height, kRowHot, 4)
+      << " of its 60 pixels shown";
   Shot("search-list-open");
   screen_.Click(kPageBlank.x, kPageBlank.y);
   EXPECT_TRUE(WaitHidden("SearchList")) << "a press into the page left the drop-down open";
@@ -116,18 +127,51 @@ TEST_F(Desktop, TheSearchPopUpsCloseOnAPressIntoThePageAndTheBoxTakesTheKeyboard
   EXPECT_EQ(run_->Wait(), 0);
 }
 
-TEST_F(Desktop, TheUninstallBoxKeepsItsPromptAfterPressesOutsideTheSearchBox) {
+TEST_F(Desktop, TheUninstallBoxTakesTheKeyboardOnAPressAndShowsItsPromptAgainWhenLeftEmpty) {
   StartAndSeeHome();
   screen_.Click(kUninstallTab.x, kUninstallTab.y);
   ASSERT_TRUE(WaitUntil([&] { return RescanButtonShown(); }, kPatience)) << "the uninstall pane did not open";
   auto prompt_shown = [&] {
     return screen_.CountColour(kUninstallPrompt.x, kUninstallPrompt.y, 120, 16, kPromptGrey, 40) > 30;
   };
+  // Typed text, not the caret alone.
+  auto text_shown = [&] {
+    return screen_.CountColour(kUninstallPrompt.x, kUninstallPrompt.y, 120, 16, kDarkText, 60) > 30;
+  };
   ASSERT_TRUE(WaitUntil(prompt_shown, kPatience)) << "no prompt in the uninstall box";
-  screen_.Click(kUninstallListBlank.x, kUninstallListBlank.y);
-  screen_.Click(kUninstallListBlank.x + 100, kUninstallListBlank.y);
-  EXPECT_TRUE(WaitUntil(prompt_shown, std::chrono::seconds(5))) << "the prompt went with the outside presses";
+  // Presses that leave the box, on places that take the keyboard themselves
+  // and on places that do not.
+  struct Case {
+    const char* where;
+    Point at;
+  } cases[] = {
+      {"the pane's list below its rows", kUninstallListBlank},
+      {"the filter option already chosen", kUninstallAllFilter},
+      {"the title bar between the rescan and download buttons", kTitleBarBlank},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    screen_.Click(kUninstallBoxText.x, kUninstallBoxText.y);
+    EXPECT_TRUE(WaitUntil([&] { return !prompt_shown(); }, std::chrono::seconds(10)))
+        << "a press into the box left its prompt up";
+    screen_.Click(c.at.x, c.at.y);
+    EXPECT_TRUE(WaitUntil(prompt_shown, std::chrono::seconds(10))) << "the empty box left kept its prompt hidden";
+  }
   Shot("uninstall-prompt-after-presses");
+
+  // A box with text keeps it, and the keyboard, after a press elsewhere.
+  screen_.Click(kUninstallBoxText.x, kUninstallBoxText.y);
+  ASSERT_TRUE(WaitUntil([&] { return !prompt_shown(); }, std::chrono::seconds(10)));
+  MainWindowOnScreen::Type("wxyz");
+  EXPECT_TRUE(WaitUntil(text_shown, std::chrono::seconds(10))) << "typing into the pressed box shows nothing";
+  Shot("uninstall-box-typed");
+  screen_.Click(kUninstallAllFilter.x, kUninstallAllFilter.y);
+  MainWindowOnScreen::Key("BackSpace BackSpace BackSpace BackSpace");
+  EXPECT_TRUE(WaitUntil([&] { return !text_shown(); }, std::chrono::seconds(10))) << "the box lost the keyboard";
+  Shot("uninstall-box-emptied");
+  // Emptied by the keys, it is left like any empty box.
+  screen_.Click(kTitleBarBlank.x, kTitleBarBlank.y);
+  EXPECT_TRUE(WaitUntil(prompt_shown, std::chrono::seconds(10))) << "the emptied box kept its prompt hidden";
   Close();
   EXPECT_EQ(run_->Wait(), 0);
 }

@@ -89,7 +89,7 @@ TEST_F(SearchDropDown, ShowsTheCatalogueMatchesOfTheKeywordAndHangsBelowTheAncho
     EXPECT_FALSE(Row(form, 0)->InstallButton()->IsVisible());  // only under the mouse
     EXPECT_EQ(form->GetWindowRect().left, 200);
     EXPECT_EQ(form->GetWindowRect().top, 61);
-    EXPECT_EQ(form->GetWindowRect().GetHeight(), List(form)->GetCount() * 60 + 35);
+    EXPECT_EQ(form->GetWindowRect().GetHeight(), List(form)->GetCount() * 60 + 35 + 2);
     EXPECT_EQ(form->GetWindowRect().GetWidth(), 273);
     // A further keyword for the open drop-down replaces its rows.
     form->Search(u"PDF");
@@ -109,7 +109,18 @@ TEST_F(SearchDropDown, KeepsOnlyCompleteMatchesAndSizesItselfByTheRows) {
     ASSERT_EQ(List(form)->GetCount(), 4);
     EXPECT_EQ(Row(form, 1)->Name(), u"三");
     EXPECT_EQ(Row(form, 3)->Softid(), 6);
-    EXPECT_EQ(form->GetWindowRect().GetHeight(), 4 * 60 + 35);
+    // The header and the rows, and the one-pixel border around them.
+    EXPECT_EQ(form->GetWindowRect().GetHeight(), 4 * 60 + 35 + 2);
+    ui::UiRect inside = form->GetRoot()->GetPos();
+    inside.Deflate(ui::UiRect(1, 1, 1, 1));
+    for (int i = 0; i < List(form)->GetCount(); ++i) {
+      ui::UiRect row = Row(form, i)->GetPos();
+      EXPECT_EQ(row.GetHeight(), 60) << "row " << i;
+      EXPECT_TRUE(inside.left <= row.left && row.right <= inside.right && inside.top <= row.top &&
+                  row.bottom <= inside.bottom)
+          << "row " << i << " (" << row.top << " to " << row.bottom << ") leaves the border's inside (" << inside.top
+          << " to " << inside.bottom << ")";
+    }
     EXPECT_EQ(form->Matches().size(), 4u);
     auto events = UsageEvents(1);
     ASSERT_FALSE(events.empty());
@@ -133,7 +144,7 @@ TEST_F(SearchDropDown, TwentyThousandMatchesGiveTheSixRowsItShows) {
     EXPECT_EQ(form->Matches().size(), 6u);
     EXPECT_EQ(Row(form, 0)->Softid(), 2);  // the incomplete first entry counts for nothing
     EXPECT_EQ(Row(form, 5)->Softid(), 7);
-    EXPECT_EQ(form->GetWindowRect().GetHeight(), 6 * 60 + 35);
+    EXPECT_EQ(form->GetWindowRect().GetHeight(), 6 * 60 + 35 + 2);
     EXPECT_FALSE(UsageEvents(1).empty());
     DestroyWindow(form->GetHWND());
     DestroyWindow(owner->GetHWND());
