@@ -63,8 +63,8 @@ class World {
       ::setenv(proxy, "http://127.0.0.1:9", 1);
     ::unsetenv("no_proxy");
     ::unsetenv("NO_PROXY");
-    // Worker threads (the icon cache's) may still write there: whatever
-    // cannot be removed at once is left to the temporary folder's cleaning.
+    // A driver whose reader starts a worker stops it in an exit handler of
+    // its own, registered after this one and so run before it.
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(World::Get().prefix_, ignored);

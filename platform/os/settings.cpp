@@ -1,4 +1,5 @@
 #include "platform/os/settings.h"
+#include "platform/os/setting_version.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -16,6 +17,12 @@ std::mutex& OverrideLock() {
 std::map<std::string, std::string, std::less<>>& Overrides() {
   static auto* overrides = new std::map<std::string, std::string, std::less<>>;
   return *overrides;
+}
+
+// How often each setting's override was set or removed.
+std::map<std::string, unsigned long long, std::less<>>& Versions() {
+  static auto* versions = new std::map<std::string, unsigned long long, std::less<>>;
+  return *versions;
 }
 
 }  // namespace
@@ -44,6 +51,12 @@ long long SettingNumber(std::string_view name, long long default_value) {
   return value;
 }
 
+unsigned long long SettingVersion(std::string_view name) {
+  std::lock_guard<std::mutex> guard(OverrideLock());
+  auto it = Versions().find(name);
+  return it == Versions().end() ? 0 : it->second;
+}
+
 std::vector<std::pair<std::string, std::string>> SettingOverrides() {
   std::lock_guard<std::mutex> guard(OverrideLock());
   return {Overrides().begin(), Overrides().end()};
@@ -51,6 +64,7 @@ std::vector<std::pair<std::string, std::string>> SettingOverrides() {
 
 void OverrideSetting(std::string_view name, std::optional<std::string> value) {
   std::lock_guard<std::mutex> guard(OverrideLock());
+  ++Versions()[std::string(name)];
   if (value)
     Overrides()[std::string(name)] = *value;
   else if (auto it = Overrides().find(name); it != Overrides().end())

@@ -76,10 +76,14 @@ TEST_F(ClicksRun, TheCleanButtonPassesTheDeskStartOnUntilATabIsClicked) {
   ASSERT_TRUE(e2e::WaitForBlueAt(e2e::kCleanButton)) << run.Log();
   ASSERT_TRUE(ClickMainWindow(e2e::kCleanButton));
   ASSERT_TRUE(WaitUntil([&] { return CleanerStarts().size() == 1; })) << run.Log();
-  // Any tab ends the desk start, the clean tab itself too.
+  // Any tab ends the desk start, the clean tab itself too. The game tab's
+  // page must have loaded before the clean tab is clicked: its load start
+  // hides the clean pane and its load end shows the browser, and either
+  // coming after the click would cover the pane again.
   ASSERT_TRUE(ClickMainWindow(e2e::kGameTab));
+  ASSERT_TRUE(run.WaitForLog("main window: load end " + server_.base_url() + "/quelloragame/")) << run.Log();
   ASSERT_TRUE(ClickMainWindow(e2e::kCleanTab));
-  ASSERT_TRUE(e2e::WaitForBlueAt(e2e::kCleanButton));
+  ASSERT_TRUE(e2e::WaitForBlueAt(e2e::kCleanButton)) << run.Log();
   ASSERT_TRUE(ClickMainWindow(e2e::kCleanButton));
   ASSERT_TRUE(WaitUntil([&] { return CleanerStarts().size() == 2; })) << run.Log();
   EXPECT_EQ(CleanerStarts(), (std::vector<std::string>{"lbrclean_desk", "lbrclean"}));

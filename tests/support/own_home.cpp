@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/descendants.h"
 #include "tests/support/kept_on_failure.h"
 
 namespace {
@@ -46,8 +47,11 @@ struct RemoveAtExit {
   ~RemoveAtExit() {
     std::error_code ec;
     // A forked child that exits must not take the folders from its parent.
-    if (!kOwnHome.empty() && ::getpid() == kMaker && !testsupport::KeptForALook(kOwnHome))
-      std::filesystem::remove_all(kOwnHome, ec);
+    if (kOwnHome.empty() || ::getpid() != kMaker) return;
+    // What still runs below this process would write on into the folders
+    // (and make them again) after their removal.
+    testsupport::EndDescendants();
+    if (!testsupport::KeptForALook(kOwnHome)) std::filesystem::remove_all(kOwnHome, ec);
   }
 } remove_at_exit;
 

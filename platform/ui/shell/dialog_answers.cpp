@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/log/log.h"
+#include "platform/os/setting_version.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
 
@@ -15,6 +16,7 @@ namespace {
 struct State {
   std::mutex mutex;
   std::string script;  // the setting as last seen
+  unsigned long long version = 0;  // and its override's version then
   size_t next = 0;
   std::vector<DialogRecord> records;
 };
@@ -30,11 +32,14 @@ bool AnswersAreScripted() { return !os::Setting("dialog_answers", "").empty(); }
 
 std::optional<std::u16string> NextScriptedAnswer() {
   std::string script = os::Setting("dialog_answers", "");
+  const unsigned long long version = os::SettingVersion("dialog_answers");
   State& state = GetState();
   std::lock_guard<std::mutex> lock(state.mutex);
-  if (script != state.script) {
-    // A new script starts from its first answer.
+  if (script != state.script || version != state.version) {
+    // A new script starts from its first answer, and so does the same
+    // script set again.
     state.script = script;
+    state.version = version;
     state.next = 0;
   }
   std::vector<std::string> answers;

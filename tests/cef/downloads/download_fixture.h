@@ -12,11 +12,16 @@
 #include "tests/foundation/recording_window.h"
 #include "tests/foundation/server_fixture.h"
 #include "tests/support/catalogue_server.h"
+#include "tests/support/own_program_folder.h"
 #include "tests/support/prefix.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_until.h"
 
 namespace testsupport {
+
+// The icon cache, a never-destroyed singleton, fixes its program folder at
+// its first use: one of this test process's own.
+inline testing::Environment* const kOwnProgramFolder = testing::AddGlobalTestEnvironment(new OwnProgramFolder);
 
 // The byte pattern of the server's test downloads (/_test/file and friends).
 inline std::string PatternBytes(std::size_t size) {

@@ -38,6 +38,7 @@ class TaskTest : public DownloadTest {
     std::filesystem::create_symlink(OM_PROGRAM_DIR "/reg", prefix_ / "P/reg");
     std::filesystem::create_symlink(OM_PROGRAM_DIR "/shortcut", prefix_ / "P/shortcut");
     LayOutStandIns(prefix_ / "P");
+    program_before_ = os::Setting("program_dir", "");
     os::OverrideSetting("program_dir", prefix_ / "P");
     DownloadTest::SetUp();
     SettingsFile::SetPath(u"C:\\P\\data\\settingdata.ini");
@@ -48,8 +49,10 @@ class TaskTest : public DownloadTest {
     for (const SoftItemRecord& e : manager_->CopyRunningList()) manager_->DeleteTask(e.softid);
     EXPECT_TRUE(WaitUntil([&] { return manager_->ThreadCount() == 0; })) << "task threads still run";
     Pump();
-    os::OverrideSetting("program_dir", std::nullopt);
+    os::OverrideSetting("program_dir", program_before_.empty() ? std::nullopt
+                                                               : std::optional<std::string>(program_before_));
   }
+  std::string program_before_;
 
   static constexpr const char16_t* kListFile = u"C:\\P\\data\\ravuzuz\\downloadlist.dat";
 

@@ -20,6 +20,7 @@
 #include "cef/main_window/cef_form.h"
 #include "foundation/jsoncppRead.h"
 #include "foundation/serverApi.h"
+#include "platform/os/module_file.h"
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
 #include "platform/os/text.h"
@@ -78,6 +79,8 @@ inline bool StartMainWindowWorld() {
     if (!w.server->running()) return false;
     LayOutProgramFolder(w.program.path());
     os::OverrideSetting("program_dir", w.program.path());
+    // The product ini is the world's, also when the signed API was made before.
+    CServerApi::Get().SetProgramDir(os::ProgramFolder());
     os::OverrideSetting("engine_trusted_certificate", w.server->data_dir() + "/server.pem");
     // localhost is another origin under the same certificate.
     os::OverrideSetting("engine_trusted_hosts", std::string("127.0.0.1,localhost"));

@@ -103,8 +103,12 @@ bool ClickPage(const MainWindow& window, const std::function<bool()>& landed) {
   return false;
 }
 
-bool Installed(const std::vector<testsupport::PageVisit>& visits) {
-  for (const auto& v : visits) {
+// Whether a page that acts on its address was visited since the visit
+// `from` (the server serves every test of the process, and other tests visit
+// those pages on purpose).
+bool Installed(const std::vector<testsupport::PageVisit>& visits, size_t from) {
+  for (size_t i = from; i < visits.size(); ++i) {
+    const testsupport::PageVisit& v = visits[i];
     bool install = v.path == "/quellora/1004.html" && v.query.find("install") != std::string::npos;
     bool every_update = v.path == "/quellora/upgrade.html" && v.query.find("autoupdate") != std::string::npos;
     if (install || every_update) return true;
@@ -143,6 +147,7 @@ TEST(CatalogueNavigation, NoPageOrServerOfAnotherOriginPicksWhatTheCatalogueBrow
     Roads w;
     auto& [foreign, window, home, install] = w;
     ASSERT_TRUE(window.WaitForPage(home));
+    const size_t visits_before = testsupport::PageVisits().size();
     const std::vector<std::string> downloads_before = DownloadsReported();
     std::string every_update = Catalogue("/quellora/upgrade.html?autoupdate=1");
     std::string foreign_page = foreign.Url("/steer_self.html?to=" + Param(install));
@@ -170,7 +175,7 @@ TEST(CatalogueNavigation, NoPageOrServerOfAnotherOriginPicksWhatTheCatalogueBrow
       EXPECT_EQ(window.Url(), home) << road.what;
       window.Evaluate("document.querySelectorAll('iframe').forEach(function(f) { f.remove(); }); 'ok'");
     }
-    EXPECT_FALSE(Installed(testsupport::PageVisits())) << "a page that acts on its address was loaded";
+    EXPECT_FALSE(Installed(testsupport::PageVisits(), visits_before)) << "a page that acts on its address was loaded";
     EXPECT_EQ(DownloadsReported(), downloads_before);
   });
 }
@@ -181,6 +186,7 @@ TEST(CatalogueNavigation, TheUsersStepToAnotherSiteGoesToTheDesktopsBrowserAndAF
     Roads w;
     auto& [foreign, window, home, install] = w;
     ASSERT_TRUE(window.WaitForPage(home));
+    const size_t visits_before = testsupport::PageVisits().size();
     const std::vector<std::string> downloads_before = DownloadsReported();
     std::string away = foreign.Url("/steer_self.html?to=" + Param(install));
     {
@@ -209,7 +215,7 @@ TEST(CatalogueNavigation, TheUsersStepToAnotherSiteGoesToTheDesktopsBrowserAndAF
       ASSERT_EQ(window.Evaluate("document.getElementById('road').remove(); 'ok'"), "ok");
     }
     EXPECT_EQ(opener.Opened().size(), 2u);
-    EXPECT_FALSE(Installed(testsupport::PageVisits()));
+    EXPECT_FALSE(Installed(testsupport::PageVisits(), visits_before));
     EXPECT_EQ(DownloadsReported(), downloads_before);
   });
 }

@@ -46,6 +46,13 @@ TEST_F(ScriptedDialogs, MessageBoxesTakeTheScriptedButtonsInOrderAndAreRecorded)
   // A new script starts from its first answer.
   os::OverrideSetting("dialog_answers", "IDNO");
   EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_YESNO), IDNO);
+  // So does the same script set again (by the next test, say), once its
+  // answers were used up.
+  for (int round = 0; round < 2; ++round) {
+    os::OverrideSetting("dialog_answers", "IDYES");
+    EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_YESNO), IDYES) << "round " << round;
+    EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_YESNO), IDNO) << "round " << round;
+  }
 }
 
 TEST_F(ScriptedDialogs, FolderPickerAndFileOpenGiveWindowsPathsOrCancel) {
