@@ -6,8 +6,6 @@
 // window; message boxes show the icon of their flag.
 #include <gtk/gtk.h>
 
-#include <memory>
-
 #include "platform/os/window_calls.h"
 #include "platform/ui/base/framework_thread.h"
 #include "platform/ui/control/box.h"
@@ -16,7 +14,7 @@
 #include "platform/ui/shell/win_shell.h"
 #include "platform/ui/window/win_api.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
-#include "tests/support/own_window_manager.h"
+#include "tests/support/own_desktop.h"
 
 namespace {
 
@@ -94,28 +92,20 @@ int BoxPixelsNear(GtkWindow* box, uint32_t colour, const std::string& shot = std
   return count;
 }
 
-// Each case runs on a display with a window manager and on one without.
-class ModalWindows : public gtktest::GtkKitTest, public ::testing::WithParamInterface<bool> {
+// Each case runs on a display with a window manager and on one without: CTest
+// runs the program twice (plain and "wm."), since a display does not change
+// its manager while a process runs (GTK keeps what it learned of the manager).
+class ModalWindows : public gtktest::GtkKitTest {
  protected:
   void SetUp() override {
     gtktest::GtkKitTest::SetUp();
     if (IsSkipped()) return;
-    if (GetParam()) {
-      manager_ = std::make_unique<testsupport::OwnWindowManager>();
-      ASSERT_TRUE(manager_->running()) << "openbox did not start";
-    }
+    ASSERT_TRUE(testsupport::UseOwnDesktop()) << "no desktop " << testsupport::WantedWindowManager();
   }
-  void TearDown() override {
-    gtktest::GtkKitTest::TearDown();
-    manager_.reset();
-  }
-  std::string Tag() const { return GetParam() ? "wm" : "no-wm"; }
-
- private:
-  std::unique_ptr<testsupport::OwnWindowManager> manager_;
+  std::string Tag() const { return testsupport::WantedWindowManager().empty() ? "no-wm" : "wm"; }
 };
 
-TEST_P(ModalWindows, RaisingTheOwnerBringsItsModalWindowToTheFrontWithTheFocus) {
+TEST_F(ModalWindows, RaisingTheOwnerBringsItsModalWindowToTheFrontWithTheFocus) {
   uitest::RunOnUi([&] {
     uitest::TestWindow* main = Plain(u"OwnerWindow", kGreen, ui::UiRect(100, 80, 620, 480), nullptr);
     main->ShowWindow(true, true);
@@ -150,7 +140,7 @@ TEST_P(ModalWindows, RaisingTheOwnerBringsItsModalWindowToTheFrontWithTheFocus) 
   });
 }
 
-TEST_P(ModalWindows, AMessageBoxOfAModalWindowStaysInFrontWhenTheMainWindowIsRaised) {
+TEST_F(ModalWindows, AMessageBoxOfAModalWindowStaysInFrontWhenTheMainWindowIsRaised) {
   uitest::RunOnUi([&] {
     uitest::TestWindow* main = Plain(u"OwnerWindow", kGreen, ui::UiRect(100, 80, 900, 680), nullptr);
     main->ShowWindow(true, true);
@@ -190,7 +180,7 @@ TEST_P(ModalWindows, AMessageBoxOfAModalWindowStaysInFrontWhenTheMainWindowIsRai
   });
 }
 
-TEST_P(ModalWindows, AWindowOwnedByAnOwnedWindowStaysAboveItWhenTheMainWindowIsRaised) {
+TEST_F(ModalWindows, AWindowOwnedByAnOwnedWindowStaysAboveItWhenTheMainWindowIsRaised) {
   uitest::RunOnUi([&] {
     // The carousel: an overlay owned by the main window, its picture owned
     // by the overlay.
@@ -219,7 +209,7 @@ TEST_P(ModalWindows, AWindowOwnedByAnOwnedWindowStaysAboveItWhenTheMainWindowIsR
   });
 }
 
-TEST_P(ModalWindows, NothingStaysHotPushedOrShowsItsTooltipUnderAModalWindow) {
+TEST_F(ModalWindows, NothingStaysHotPushedOrShowsItsTooltipUnderAModalWindow) {
   uitest::RunOnUi([&] {
     uitest::TestWindow* main = gtktest::OpenShown(u"main.xml", u"测试窗口", ui::UiRect(100, 80, 520, 400));
     auto* button = dynamic_cast<ui::Button*>(main->FindControl(u"btn"));
@@ -284,7 +274,7 @@ TEST_P(ModalWindows, NothingStaysHotPushedOrShowsItsTooltipUnderAModalWindow) {
   });
 }
 
-TEST_P(ModalWindows, MessageBoxesShowTheIconOfTheirFlag) {
+TEST_F(ModalWindows, MessageBoxesShowTheIconOfTheirFlag) {
   uitest::RunOnUi([&] {
     struct Case {
       const char* name;
@@ -323,10 +313,5 @@ TEST_P(ModalWindows, MessageBoxesShowTheIconOfTheirFlag) {
     EXPECT_EQ(icon_pixels, 0);
   });
 }
-
-INSTANTIATE_TEST_SUITE_P(Desktop, ModalWindows, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "WithWindowManager" : "WithoutWindowManager";
-                         });
 
 }  // namespace
