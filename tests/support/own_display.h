@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/wait_until.h"
 
 namespace testsupport {
 
@@ -47,6 +50,14 @@ inline bool UseOwnDisplay() {
     return false;
   }
   ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  // The server names its display once it listens; clients that come at once
+  // (a window manager, the kit) need it to answer, so wait for a first
+  // client's answer, and say so when the server ended instead.
+  if (!WaitUntil([] { return std::system("xdotool getdisplaygeometry >/dev/null 2>&1") == 0; })) {
+    int status = 0;
+    bool ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    std::fprintf(stderr, "own display :%s does not answer%s\n", number.c_str(), ended ? " (Xvfb ended)" : "");
+  }
   static pid_t server = pid;
   std::atexit([] {
     ::kill(server, SIGTERM);

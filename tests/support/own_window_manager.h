@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/support/wait_until.h"
@@ -30,7 +31,15 @@ class OwnWindowManager {
     }
     // Managing: the manager announces the desktop's workspaces on the root
     // window (a question only a manager answers).
-    running_ = pid_ > 0 && WaitUntil([] { return std::system("xdotool get_num_desktops >/dev/null 2>&1") == 0; });
+    running_ = pid_ > 0 && WaitUntil([this] {
+                 if (std::system("xdotool get_num_desktops >/dev/null 2>&1") == 0) return true;
+                 return ::waitpid(pid_, nullptr, WNOHANG) == pid_ ? (pid_ = -1, true) : false;
+               }) && pid_ > 0;
+    if (!running_) {
+      const char* display = std::getenv("DISPLAY");
+      std::fprintf(stderr, "no window manager on %s; the display %s\n", display ? display : "(none)",
+                   std::system("xdotool getdisplaygeometry >/dev/null 2>&1") == 0 ? "answers" : "does not answer");
+    }
   }
   ~OwnWindowManager() {
     if (pid_ <= 0) return;
