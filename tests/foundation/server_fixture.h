@@ -15,9 +15,16 @@
 
 namespace testsupport {
 
-inline void PointServerApiAt(const CatalogueServer& server) {
+// The signed API on the catalogue's own origin, or on another name of the
+// same server ("localhost", which its certificate names too), as in the field,
+// where the signed API is another host: there a usage report never takes the
+// kept connection another thread just gave back to the catalogue's origin.
+enum class SignedApiOrigin { kCatalogues, kOwn };
+
+inline void PointServerApiAt(const CatalogueServer& server, SignedApiOrigin origin = SignedApiOrigin::kCatalogues) {
   CServerApi& api = CServerApi::Get();
-  api.SetServices({server.base_url(), os::Utf16ToAnsi(os::WindowsPath(server.ca_file())), server.public_key_pem(),
+  std::string signed_api = server.base_url(origin == SignedApiOrigin::kOwn ? "localhost" : "127.0.0.1");
+  api.SetServices({signed_api, os::Utf16ToAnsi(os::WindowsPath(server.ca_file())), server.public_key_pem(),
                    server.base_url()});
   api.soft_id = 1025;
   api.version = 100;

@@ -49,7 +49,9 @@ class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.running()) << "the catalogue server did not start";
-    PointServerApiAt(server_);
+    // The tests count the connections of the packages' origin: the reports a
+    // task sends while it probes and downloads go to an origin of their own.
+    PointServerApiAt(server_, SignedApiOrigin::kOwn);
   }
 
   std::string Url(const std::string& path) const { return server_.base_url() + path; }
