@@ -122,7 +122,8 @@ class Handle {
   Value* value_ = nullptr;
 
  private:
-  // Gives the designated value `type` in its container; false when it cannot.
+  // Gives the designated value `type` in its container; false when it cannot
+  // (also when this is the value itself rather than a handle to it).
   bool Retype(int type);
 };
 

@@ -96,6 +96,10 @@ Value* ValueObject::ChangeChildType(Value* child, int type) {
 bool Handle::Retype(int type) {
   if (!container_ || !value_) return false;
   if (value_->type() == type) return true;
+  // A value reached by reference, not through a handle, designates itself:
+  // its replacement would destroy the object this call runs on. Only a
+  // handle to it can change its kind.
+  if (static_cast<Handle*>(value_) == this) return false;
   Value* fresh = nullptr;
   if (container_->type() == TypeArray)
     fresh = static_cast<ValueArray*>(container_)->ChangeChildType(value_, type);

@@ -37,6 +37,24 @@ TEST(JsonHandles, AccessReplacesAMemberOfTheWrongKind) {
   EXPECT_EQ(doc.Serialize(), u"{\"keep\":1,\"n\":{\"x\":null},\"s\":[null,3]}");
 }
 
+// A walk over a list meets its elements themselves, not handles to them: an
+// element of another kind than the walker expects stays as it is (replacing
+// it would destroy the very object the call runs on).
+TEST(JsonHandles, AValueReachedByReferenceIsNeverReplacedUnderItself) {
+  Document doc;
+  ASSERT_TRUE(doc.Parse(u"{\"list\":[1,\"t\"],\"o\":{\"n\":2}}"));
+  PvJsonEx::Value& number = *doc[u"list"][0u].value();
+  EXPECT_EQ(number[u"filePath"].value(), nullptr);
+  number.SetString(u"x");
+  PvJsonEx::Value& member = *doc[u"o"][u"n"].value();
+  EXPECT_EQ(member[0u].value(), nullptr);
+  member.SetString(u"y");
+  // Of the right kind, it is changed in place.
+  PvJsonEx::Value& text = *doc[u"list"][1u].value();
+  text.SetString(u"u");
+  EXPECT_EQ(doc.Serialize(), u"{\"list\":[1,\"u\"],\"o\":{\"n\":2}}");
+}
+
 TEST(JsonHandles, IndexGrowsAnArrayWithNulls) {
   Document doc;
   ASSERT_TRUE(doc.Parse(u"{\"list\":[]}"));
