@@ -31,10 +31,13 @@ class OwnWindowManager {
     }
     // Managing: the manager announces the desktop's workspaces on the root
     // window (a question only a manager answers).
-    running_ = pid_ > 0 && WaitUntil([this] {
+    bool exited = false;
+    running_ = pid_ > 0 && WaitUntil([&] {
                  if (std::system("xdotool get_num_desktops >/dev/null 2>&1") == 0) return true;
-                 return ::waitpid(pid_, nullptr, WNOHANG) == pid_ ? (pid_ = -1, true) : false;
-               }) && pid_ > 0;
+                 exited = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+                 return exited;
+               }) && !exited;
+    if (exited) pid_ = -1;  // reaped: nothing left to end
     if (!running_) {
       const char* display = std::getenv("DISPLAY");
       std::fprintf(stderr, "no window manager on %s; the display %s\n", display ? display : "(none)",

@@ -10,6 +10,7 @@
 #include "platform/ui/shell/dialog_answers.h"
 #include "platform/ui/shell/message_box_icon.h"
 #include "platform/ui/shell/win_shell.h"
+#include "tests/support/open_message_box.h"
 #include "tests/support/own_display.h"
 #include "tests/support/own_home.h"
 
@@ -24,12 +25,7 @@ struct Seen {
 // error icon's red; then the box is answered.
 gboolean LookAtTheBox(gpointer data) {
   auto* seen = static_cast<Seen*>(data);
-  GtkMessageDialog* box = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* item = all; item; item = item->next)
-    if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-      box = GTK_MESSAGE_DIALOG(item->data);
-  g_list_free(all);
+  GtkMessageDialog* box = testsupport::OpenMessageBox();
   if (!box) return G_SOURCE_CONTINUE;
   gchar* text = nullptr;
   g_object_get(box, "text", &text, nullptr);

@@ -14,6 +14,7 @@
 #include "platform/ui/shell/win_shell.h"
 #include "platform/ui/window/win_api.h"
 #include "tests/platform/ui/gtk/gtk_test_support.h"
+#include "tests/support/open_message_box.h"
 #include "tests/support/own_desktop.h"
 
 namespace {
@@ -60,13 +61,8 @@ bool Click(int x, int y) {
 
 // The open message box (a native dialog), or null.
 GtkWindow* OpenMessageBox() {
-  GtkWindow* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* item = all; item; item = item->next)
-    if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-      found = GTK_WINDOW(item->data);
-  g_list_free(all);
-  return found;
+  GtkMessageDialog* box = testsupport::OpenMessageBox();
+  return box ? GTK_WINDOW(box) : nullptr;
 }
 
 // Pixels of what the screen shows where a message box lies that are near
