@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "browser/cef_manager.h"
 #include "browser/message_box.h"
@@ -11,6 +12,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/settings.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -73,17 +75,24 @@ TEST(CefManagerQuit, WithNoBrowserTheLoopEndsOnALaterTurn) {
 }
 
 // A browser that never reports its close holds the end back for the bound
-// (a timer never fires early), and then the program ends all the same.
+// (a timer never fires early), and then the program ends all the same: the
+// wait it counted and names is the bound, not more (a wall-clock upper limit
+// would fail on a loaded machine, where timers fire late).
 TEST(CefManagerQuit, ABrowserThatNeverClosesDelaysTheEndOnlyUpToTheBound) {
   os::OverrideSetting("engine_quit_wait_ms", std::string("1000"));
   int quits = 0;
   browser::SetUiQuitHandler([&](int) { ++quits; });
   CefManager::GetInstance()->AddBrowserCount();
+  testsupport::StderrCapture log;
   const auto asked = std::chrono::steady_clock::now();
   CefManager::GetInstance()->PostQuitMessage(0);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return quits == 1; }));
   const auto waited = std::chrono::steady_clock::now() - asked;
+  const std::string lines = log.Stop();
   EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 1000);
+  EXPECT_NE(lines.find("1 browser(s) still open 1000 ms after the quit was asked; quitting anyway"),
+            std::string::npos)
+      << lines;
   EXPECT_EQ(CefManager::GetInstance()->GetBrowserCount(), 1) << "ended with the browser still open";
   CefManager::GetInstance()->SubBrowserCount();
   browser::SetUiQuitHandler(nullptr);
