@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/os/last_error.h"
 #include "platform/os/system_info.h"
 
@@ -63,11 +65,16 @@ TEST(Modules, MissingModulesAndFunctionsFailAsOnWindows) {
 void StandIn() {}
 
 TEST(Modules, OrdinalsRegisteredExportsAndTheHidingHook) {
+  // A registration lasts for the process and none can be taken back: each
+  // run of this test (repeated in one process) registers an ordinal and a
+  // module nobody registered before.
+  static UINT_PTR next_ordinal = 727;
+  const UINT_PTR number = next_ordinal++;
   HMODULE shell = GetModuleHandleW(u"shell32");
   ASSERT_NE(shell, nullptr);
-  const auto ordinal = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(727));
+  const auto ordinal = reinterpret_cast<LPCSTR>(number);
   EXPECT_EQ(GetProcAddress(shell, ordinal), nullptr);
-  os::RegisterExport("SHELL32.dll", "#727", &StandIn);
+  os::RegisterExport("SHELL32.dll", "#" + std::to_string(number), &StandIn);
   EXPECT_EQ(GetProcAddress(shell, ordinal), &StandIn);
 
   os::HideExportForTesting("kernel32", "IsWow64Process", true);
@@ -77,8 +84,10 @@ TEST(Modules, OrdinalsRegisteredExportsAndTheHidingHook) {
   os::HideExportForTesting("kernel32.dll", "IsWow64Process", false);
   EXPECT_NE(GetProcAddress(GetModuleHandleW(u"kernel32"), "IsWow64Process"), nullptr);
 
-  os::RegisterExport("fresh", "Go", &StandIn);  // a new module appears
-  EXPECT_EQ(GetProcAddress(LoadLibraryW(u"FRESH.DLL"), "Go"), &StandIn);
+  const std::string fresh = "fresh" + std::to_string(number);
+  EXPECT_EQ(LoadLibraryA(fresh.c_str()), nullptr);
+  os::RegisterExport(fresh, "Go", &StandIn);  // a new module appears
+  EXPECT_EQ(GetProcAddress(LoadLibraryA((fresh + ".DLL").c_str()), "Go"), &StandIn);
 }
 
 }  // namespace
