@@ -2,8 +2,8 @@
 # Runs each test program whose tests can share one process (all but those
 # registered FRESH_PROCESS) in one process, its tests shuffled and repeated,
 # under a virtual display, a few programs at a time. Prints each program's
-# result and exits non-zero when any failed or gave no result. Run after a
-# build:
+# result (its tests, repeats and failed runs) and exits non-zero when any
+# failed or gave no result. Run after a build:
 #   BUILD_DIR=build bash scripts/test-shuffled.sh [repeats] [parallel]
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,10 +12,17 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--one" ]; then
   program=$2 logs=$3 repeats=$4
   log=$logs/$(basename "$program").log
-  if (cd "$(dirname "$program")" && timeout 1800 "$program" --gtest_shuffle --gtest_repeat="$repeats" >"$log" 2>&1); then
-    echo "ok      $(basename "$program")"
+  (cd "$(dirname "$program")" && timeout 1800 "$program" --gtest_shuffle --gtest_repeat="$repeats" >"$log" 2>&1)
+  status=$?
+  # Tests run in all repeats, and failed ones (a failed test's closing line
+  # names its time).
+  runs=$(grep -c '^\[ RUN      \]' "$log")
+  failures=$(grep -c -E '^\[  FAILED  \] .* \([0-9]+ ms\)$' "$log")
+  summary="$(basename "$program"): $((runs / repeats)) tests, $repeats repeats, $failures failures"
+  if [ "$status" -eq 0 ]; then
+    echo "ok      $summary"
   else
-    echo "FAILED  $(basename "$program") (log: $log)"
+    echo "FAILED  $summary, exit $status (log: $log)"
   fi
   exit 0
 fi
