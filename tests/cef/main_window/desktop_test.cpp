@@ -17,7 +17,7 @@
 #include "tests/platform/ui/gtk/screen_pixel.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/support/own_home.h"
-#include "tests/support/own_window_manager.h"
+#include "tests/support/own_desktop.h"
 // Last: Xlib's macros clash with the headers above.
 #include <gdk/gdkx.h>
 
@@ -42,20 +42,16 @@ void Xdotool(const std::string& args) { EXPECT_EQ(std::system(("xdotool " + args
 // has for it (the test body runs on the UI thread).
 void Serve(int ms) { RunLoopUntil([] { return false; }, ms); }
 
-class MainWindowDesktop : public ::testing::TestWithParam<bool> {
+// The whole process runs on one desktop, with or without a window manager
+// (CTest runs the program once each way): GTK keeps what it learned of a
+// display's window manager for the life of the process, so a manager started
+// and ended per test left later tests' windows unmapped under the next one.
+class MainWindowDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::UseOwnDisplay();
-    if (GetParam()) {
-      manager_ = std::make_unique<testsupport::OwnWindowManager>();
-      ASSERT_TRUE(manager_->running()) << "openbox did not start";
-    }
+    ASSERT_TRUE(testsupport::UseOwnDesktop()) << "no desktop " << testsupport::WantedWindowManager();
   }
-  void TearDown() override { manager_.reset(); }
-  std::string Tag() const { return GetParam() ? "wm" : "no-wm"; }
-
- private:
-  std::unique_ptr<testsupport::OwnWindowManager> manager_;
+  std::string Tag() const { return testsupport::WantedWindowManager().empty() ? "no-wm" : "wm"; }
 };
 
 // A client point of the main window on the screen.
@@ -65,7 +61,7 @@ std::pair<int, int> OnScreen(HWND hwnd, int x, int y) {
   return {rect.left + x, rect.top + y};
 }
 
-TEST_P(MainWindowDesktop, WhileAModalWindowIsOpenThePageTakesNoClickAndNoKey) {
+TEST_F(MainWindowDesktop, WhileAModalWindowIsOpenThePageTakesNoClickAndNoKey) {
   RunMainWindowTest([&] {
     MainWindow window(u"");
     ASSERT_TRUE(window.WaitForPage(MainWorld().Page("/quellora/")));
@@ -140,7 +136,7 @@ RECT Drag(HWND hwnd, int x, int y, int dx, int dy) {
   return now;
 }
 
-TEST_P(MainWindowDesktop, EveryEdgeAndCornerResizesTheWindowOverTheBrowserToo) {
+TEST_F(MainWindowDesktop, EveryEdgeAndCornerResizesTheWindowOverTheBrowserToo) {
   RunMainWindowTest([&] {
     MainWindow window(u"");
     ASSERT_TRUE(window.WaitForPage(MainWorld().Page("/quellora/")));
@@ -180,7 +176,7 @@ TEST_P(MainWindowDesktop, EveryEdgeAndCornerResizesTheWindowOverTheBrowserToo) {
   });
 }
 
-TEST_P(MainWindowDesktop, ABitmapControlDrawsTheBitmapItHoldsOverWhatTheKitDraws) {
+TEST_F(MainWindowDesktop, ABitmapControlDrawsTheBitmapItHoldsOverWhatTheKitDraws) {
   testsupport::RunOnUiThread([&] {
     ASSERT_TRUE(testsupport::StartKitWithProgramSkin());
     auto* window = new uitest::TestWindow(u"cef", u"DiskAllertWnd.xml", u"BitmapTest");
@@ -225,10 +221,5 @@ TEST_P(MainWindowDesktop, ABitmapControlDrawsTheBitmapItHoldsOverWhatTheKitDraws
     testsupport::StopKitWithProgramSkin();
   });
 }
-
-INSTANTIATE_TEST_SUITE_P(Desktop, MainWindowDesktop, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "WithWindowManager" : "WithoutWindowManager";
-                         });
 
 }  // namespace
