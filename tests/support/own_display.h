@@ -34,8 +34,13 @@ inline bool UseOwnDisplay() {
     if (::getppid() != parent) ::_exit(1);
     ::close(fds[0]);
     std::string fd = std::to_string(fds[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+    // -noreset: an X server resets when its last client leaves and drops
+    // the clients whose connection it accepted meanwhile. The first probe
+    // below is such a last client; a window manager or the kit connecting
+    // as it leaves then found no display (seen under load, "no display:
+    // kit windows are not shown" right after the probe answered).
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1600x1000x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
