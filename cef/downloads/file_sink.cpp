@@ -13,9 +13,9 @@ namespace {
 // the kernel take page-cache folios of its size; large ones come from large
 // free blocks, which a virtual machine that hands its free memory back to
 // its host (free page reporting) must have faulted in again page by page.
-// There, 1 MiB writes cost twice the kernel time of 16 KiB ones, and five
-// downloads at once took longer than five curl processes (which write one
-// record at a time). A smaller file needs no more than its own size.
+// There, 1 MiB writes cost twice the kernel time of 16 KiB ones (curl, too,
+// writes one record at a time). A smaller file needs no more than its own
+// size.
 constexpr std::size_t kLargestWriteBuffer = 16 * 1024;
 constexpr std::size_t kSmallestWriteBuffer = 4096;
 // A transfer of unknown size.

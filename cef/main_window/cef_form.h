@@ -338,7 +338,10 @@ class CefForm : public nim_comp::ShadowWndBase {
   // the hot-word pop-up; on focus loss, keep one only while it is the
   // foreground window under the cursor.
   void HideSearchPopups();
-  void HideSearchPopupsOnKillFocus();
+  // Whether the pop-up must hold the activation already, or may still get
+  // it from a press under way (the activation left every window of ours).
+  enum class PopupActivation { kMustHaveIt, kMayBeOnItsWay };
+  void HideSearchPopupsOnKillFocus(PopupActivation activation);
   // Loading overlay at every load start and end of the browser.
   void ShowLoadingOverlay();
   void HideLoadingOverlay();

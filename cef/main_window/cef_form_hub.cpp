@@ -337,10 +337,13 @@ void CefForm::ClosePopupsOnClick(LPARAM point) {
 
 void CefForm::ClosePopupsOnKillFocus(WPARAM gaining) {
   // The keyboard went into the browser, or away from the program: judged at
-  // once.
+  // once. A window manager takes the focus from the window before the press
+  // it passes on reaches a pop-up (that press then activates the pop-up):
+  // gone to no window of ours, a pop-up under the pointer is the one the
+  // user is pressing into.
   if (!ui::Window::FromHWND(reinterpret_cast<HWND>(gaining))) {
     logkit::Info("main window: the keyboard left for {}", gaining ? "a native child" : "no window of ours");
-    HideSearchPopupsOnKillFocus();
+    HideSearchPopupsOnKillFocus(gaining ? PopupActivation::kMustHaveIt : PopupActivation::kMayBeOnItsWay);
     return;
   }
   // Another of our windows was activated. The window system tells of the
@@ -348,7 +351,7 @@ void CefForm::ClosePopupsOnKillFocus(WPARAM gaining) {
   // activation back) later than they happened: judged once those reports
   // are in, and only when the window has not got the activation back.
   nbase::ThreadManager::PostTask(kUiThreadId, ToWeakCallback([this] {
-                                   if (GetForegroundWindow() != GetHWND()) HideSearchPopupsOnKillFocus();
+                                   if (GetForegroundWindow() != GetHWND()) HideSearchPopupsOnKillFocus(PopupActivation::kMustHaveIt);
                                  }));
 }
 

@@ -192,7 +192,7 @@ void CefForm::HideSearchPopups() {
   HideIfVisible(LivePopup<discovery::HotwordForm>(discovery::kHotwordClass));
 }
 
-void CefForm::HideSearchPopupsOnKillFocus() {
+void CefForm::HideSearchPopupsOnKillFocus(PopupActivation activation) {
   // A pop-up stays only while the user is in it: the focus went to it and
   // the pointer is over it. The hot-word pop-up is judged first.
   POINT cursor{};
@@ -201,7 +201,9 @@ void CefForm::HideSearchPopupsOnKillFocus() {
   for (ui::Window* popup : {static_cast<ui::Window*>(LivePopup<discovery::HotwordForm>(discovery::kHotwordClass)),
                             static_cast<ui::Window*>(LivePopup<discovery::SearchListForm>(discovery::kSearchListClass))}) {
     if (!popup || !popup->IsWindow() || !popup->IsWindowVisible()) continue;
-    bool in_it = popup->GetWindowRect().IsPointIn(ui::CPoint(cursor.x, cursor.y)) && popup->GetHWND() == foreground;
+    bool focused = popup->GetHWND() == foreground ||
+                   (activation == PopupActivation::kMayBeOnItsWay && foreground == nullptr);
+    bool in_it = popup->GetWindowRect().IsPointIn(ui::CPoint(cursor.x, cursor.y)) && focused;
     if (in_it) continue;
     logkit::Info("main window: {} hidden, the focus went elsewhere", os::Utf16ToUtf8(popup->RegistryClassName()));
     HideIfVisible(popup);

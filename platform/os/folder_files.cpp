@@ -147,7 +147,11 @@ FolderFileStatus OpenFolderFileForWriting(std::u16string_view windows_path, FILE
     status = FolderFileStatus::kFailed;
   } else if (!HoldName(at, st, held)) {
     status = FolderFileStatus::kRefused;  // the name changed under us
-  } else if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
+    // Only a file with content is cut: ext4 takes any truncation to zero
+    // (an empty file's too) for a file being replaced and writes its whole
+    // new content out at its close, so the close of a fresh 500 MB download
+    // waited for the disk, and five at once for each other, for seconds.
+  } else if ((st.st_size != 0 && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, 0) != 0) {
     status = FolderFileStatus::kFailed;
   }
   FILE* stream = status == FolderFileStatus::kOpened ? ::fdopen(fd, "wb") : nullptr;

@@ -222,4 +222,61 @@ TEST_F(MainWindowDesktop, ABitmapControlDrawsTheBitmapItHoldsOverWhatTheKitDraws
   });
 }
 
+// A window manager gives the focus to a pressed window before it passes the
+// press on: for a moment the activation has left every window of ours,
+// and the kit says so (the focus went to no window of ours). The search
+// drop-down under the pointer is the one being pressed into and stays; with
+// the pointer elsewhere it closes.
+TEST_F(MainWindowDesktop, TheDropDownUnderThePointerStaysWhileTheFocusIsOnItsWayToIt) {
+  RunMainWindowTest([&] {
+    MainWindow window(u"");
+    ASSERT_TRUE(window.WaitForPage(MainWorld().Page("/quellora/")));
+    // A window that is not the kit's, far from the drop-down, to take the focus.
+    GtkWidget* foreign = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(foreign), FALSE);
+    gtk_window_move(GTK_WINDOW(foreign), 0, 0);
+    gtk_window_set_default_size(GTK_WINDOW(foreign), 60, 60);
+    gtk_widget_show(foreign);
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(foreign); }, 5000));
+    const std::string foreign_xid = std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(foreign)));
+    auto focus_foreign = [&] {
+      Xdotool("windowfocus --sync " + foreign_xid);
+      return RunLoopUntil([] { return GetForegroundWindow() == nullptr; }, 5000);
+    };
+    auto open_list = [&] {
+      window->ShowSearchList(u"pdf");
+      HWND list = nullptr;
+      RunLoopUntil([&] { return (list = FindWindowW(u"SearchList", nullptr)) && IsWindowVisible(list); }, 15000);
+      RunLoopUntil([&] { return GetForegroundWindow() == window.hwnd(); }, 5000);
+      return list;
+    };
+
+    HWND list = open_list();
+    ASSERT_TRUE(list && IsWindowVisible(list)) << "no search drop-down";
+    ASSERT_EQ(GetForegroundWindow(), window.hwnd());
+    RECT rect{};
+    GetWindowRect(list, &rect);
+    const int cx = (rect.left + rect.right) / 2, cy = rect.top + 17;
+    Xdotool("mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy));
+    ASSERT_TRUE(focus_foreign()) << "the kit did not hear that the focus left its windows";
+    Serve(300);
+    EXPECT_TRUE(IsWindowVisible(list)) << "the drop-down under the pointer closed before the press reached it";
+    // The press arrives and activates the drop-down: it stays.
+    Xdotool("click 1");
+    EXPECT_TRUE(RunLoopUntil([&] { return GetForegroundWindow() == list; }, 5000));
+    Serve(300);
+    EXPECT_TRUE(IsWindowVisible(list));
+
+    // The pointer elsewhere: the focus leaving closes the drop-down.
+    list = open_list();
+    ASSERT_TRUE(list && IsWindowVisible(list));
+    ASSERT_EQ(GetForegroundWindow(), window.hwnd());
+    Xdotool("mousemove --sync 30 30");
+    ASSERT_TRUE(focus_foreign());
+    EXPECT_TRUE(RunLoopUntil([&] { return !IsWindowVisible(list); }, 5000))
+        << "the drop-down stays open after the focus left for another program";
+    gtk_widget_destroy(foreign);
+  });
+}
+
 }  // namespace

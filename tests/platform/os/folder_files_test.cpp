@@ -1,5 +1,6 @@
 #include "platform/os/folder_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,26 @@ TEST_F(FolderFiles, OnlyAPlainFileIsOpenedAndWritten) {
   EXPECT_EQ(os::InspectFolderFile(u"C:\\dl\\link.bin", nullptr, nullptr), os::FolderFileStatus::kRefused);
   EXPECT_EQ(os::InspectFolderFile(u"C:\\dl\\missing.bin", nullptr, nullptr), os::FolderFileStatus::kMissing);
   EXPECT_EQ(os::InspectFolderFile(u"C:\\nofolder\\a.bin", nullptr, nullptr), os::FolderFileStatus::kMissing);
+}
+
+// A new or empty file is written as it is, never truncated: a truncation is
+// the mark by which ext4 writes the whole file out at its close. A
+// truncation shows in the file's modification time, even where nothing was
+// cut.
+TEST_F(FolderFiles, AnEmptyFileIsWrittenWithoutATruncation) {
+  const std::string host = prefix_ / "dl/empty.bin";
+  Write(host, "");
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, host.c_str(), past, 0), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(host.c_str(), &before), 0);
+  FILE* file = nullptr;
+  os::HeldFile held;
+  ASSERT_EQ(os::OpenFolderFileForWriting(u"C:\\dl\\empty.bin", &file, &held), os::FolderFileStatus::kOpened);
+  std::fclose(file);
+  struct stat after;
+  ASSERT_EQ(::stat(host.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
 }
 
 TEST_F(FolderFiles, ANameIsRemovedOnlyWhileItStandsForTheHeldFile) {
