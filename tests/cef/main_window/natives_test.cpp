@@ -220,8 +220,9 @@ TEST(MainWindowNatives, RunAppOpensOnlyFilesThatAreThere) {
       refused.push_back(run(name));
     run("C:\\Program Files\\Cloud Notes\\cloudnotes.exe");
     // The natives run in order: once the program ran, every text before it
-    // was dealt with.
-    ASSERT_TRUE(testsupport::WaitForFile(ran)) << log.Text();
+    // was dealt with. The last call reaches the window as a task of this
+    // thread's loop, so the wait keeps the loop running.
+    ASSERT_TRUE(RunLoopUntil([&] { return !testsupport::ReadText(ran).empty(); })) << log.Text();
     std::string lines = log.Text();
     for (const std::string& json : refused)
       EXPECT_NE(lines.find("runapp: \"" + json + "\" is no file to open"), std::string::npos) << json;
