@@ -12,6 +12,7 @@
 #include "cef/peripheral/peripheral_windows.h"
 #include "cef/peripheral/setting_form.h"
 #include "platform/os/window_calls.h"
+#include "platform/ui/control/rich_edit.h"
 #include "platform/ui/window/win_api.h"
 #include "tests/cef/main_window/main_window_fixture.h"
 #include "tests/platform/ui/gtk/screen_pixel.h"
@@ -244,6 +245,9 @@ TEST_F(MainWindowDesktop, TheDropDownUnderThePointerStaysWhileTheFocusIsOnItsWay
       return RunLoopUntil([] { return GetForegroundWindow() == nullptr; }, 5000);
     };
     auto open_list = [&] {
+      // Typed text: a focused empty box would bring the hot words instead.
+      auto* box = dynamic_cast<ui::RichEdit*>(window->FindControl(u"edit_search"));
+      if (box) box->SetText(u"pdf");
       window->ShowSearchList(u"pdf");
       HWND list = nullptr;
       RunLoopUntil([&] { return (list = FindWindowW(u"SearchList", nullptr)) && IsWindowVisible(list); }, 15000);
