@@ -12,7 +12,6 @@
 #include "cef/peripheral/peripheral_windows.h"
 #include "cef/peripheral/setting_form.h"
 #include "platform/os/window_calls.h"
-#include "platform/ui/control/rich_edit.h"
 #include "platform/ui/window/win_api.h"
 #include "tests/cef/main_window/main_window_fixture.h"
 #include "tests/platform/ui/gtk/screen_pixel.h"
@@ -240,45 +239,49 @@ TEST_F(MainWindowDesktop, TheDropDownUnderThePointerStaysWhileTheFocusIsOnItsWay
     gtk_widget_show(foreign);
     ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(foreign); }, 5000));
     const std::string foreign_xid = std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(foreign)));
+    // The kit hides a pop-up for a lost focus in the same step in which it
+    // clears its foreground window, so once that is seen a pop-up still up
+    // stays.
     auto focus_foreign = [&] {
       Xdotool("windowfocus --sync " + foreign_xid);
-      return RunLoopUntil([] { return GetForegroundWindow() == nullptr; }, 5000);
+      return RunLoopUntil([] { return GetForegroundWindow() == nullptr; });
     };
-    auto open_list = [&] {
-      // Typed text: a focused empty box would bring the hot words instead.
-      auto* box = dynamic_cast<ui::RichEdit*>(window->FindControl(u"edit_search"));
-      if (box) box->SetText(u"pdf");
-      window->ShowSearchList(u"pdf");
-      HWND list = nullptr;
-      RunLoopUntil([&] { return (list = FindWindowW(u"SearchList", nullptr)) && IsWindowVisible(list); }, 15000);
-      RunLoopUntil([&] { return GetForegroundWindow() == window.hwnd(); }, 5000);
-      return list;
-    };
+    auto foreground_is = [&](HWND hwnd) { return RunLoopUntil([&] { return GetForegroundWindow() == hwnd; }); };
+    // The title bar's search box, pressed as a user does: the window takes
+    // the activation, the box the keyboard.
+    auto [bx, by] = OnScreen(window.hwnd(), 235, 26);
+    const std::string press_box = "mousemove --sync " + std::to_string(bx) + " " + std::to_string(by) + " click 1";
 
-    HWND list = open_list();
-    ASSERT_TRUE(list && IsWindowVisible(list)) << "no search drop-down";
-    ASSERT_EQ(GetForegroundWindow(), window.hwnd());
+    // Typed text brings the drop-down (after the typing pause, which then
+    // has passed).
+    Xdotool(press_box);
+    ASSERT_TRUE(foreground_is(window.hwnd()));
+    Xdotool("type --delay 40 pdf");
+    HWND list = nullptr;
+    ASSERT_TRUE(RunLoopUntil([&] { return (list = FindWindowW(u"SearchList", nullptr)) && IsWindowVisible(list); }))
+        << "no search drop-down";
+    ASSERT_TRUE(foreground_is(window.hwnd()));
     RECT rect{};
     GetWindowRect(list, &rect);
     const int cx = (rect.left + rect.right) / 2, cy = rect.top + 17;
     Xdotool("mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy));
     ASSERT_TRUE(focus_foreign()) << "the kit did not hear that the focus left its windows";
-    Serve(300);
     EXPECT_TRUE(IsWindowVisible(list)) << "the drop-down under the pointer closed before the press reached it";
+    SaveScreen("drop-down-stays-while-the-focus-is-away-" + Tag());
     // The press arrives and activates the drop-down: it stays.
     Xdotool("click 1");
-    EXPECT_TRUE(RunLoopUntil([&] { return GetForegroundWindow() == list; }, 5000));
-    Serve(300);
+    EXPECT_TRUE(foreground_is(list));
     EXPECT_TRUE(IsWindowVisible(list));
 
-    // The pointer elsewhere: the focus leaving closes the drop-down.
-    list = open_list();
-    ASSERT_TRUE(list && IsWindowVisible(list));
-    ASSERT_EQ(GetForegroundWindow(), window.hwnd());
+    // The box pressed again (a box holding text takes no typing pause), the
+    // pointer elsewhere: the focus leaving closes the drop-down.
+    Xdotool(press_box);
+    ASSERT_TRUE(foreground_is(window.hwnd()));
+    ASSERT_TRUE(IsWindowVisible(list));
     Xdotool("mousemove --sync 30 30");
     ASSERT_TRUE(focus_foreign());
-    EXPECT_TRUE(RunLoopUntil([&] { return !IsWindowVisible(list); }, 5000))
-        << "the drop-down stays open after the focus left for another program";
+    EXPECT_FALSE(IsWindowVisible(list)) << "the drop-down stays open after the focus left for another program";
+    SaveScreen("drop-down-closed-when-the-focus-left-" + Tag());
     gtk_widget_destroy(foreign);
   });
 }
