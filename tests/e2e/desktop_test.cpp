@@ -40,8 +40,8 @@ using e2e::Count;
 
 // The whole screen, kept for a look: bare- or wm- before the name.
 void Shot(const std::string& name) {
-  std::string prefix = testsupport::WantedWindowManager().empty() ? "bare-" : "wm-";
-  MainWindowOnScreen::Screenshot(testsupport::ProcessFolder("screenshots") + "/" + prefix + name + ".png");
+  MainWindowOnScreen::Screenshot(testsupport::ProcessFolder("screenshots") + "/" + testsupport::DesktopName() + "-" +
+                                 name + ".png");
 }
 
 bool Shown(const std::string& window_class) { return FindXWindow(window_class).has_value(); }

@@ -19,6 +19,9 @@ inline std::string WantedWindowManager() {
   return wanted ? wanted : "";
 }
 
+// The desktop's name in screenshot names: "bare" or "wm".
+inline std::string DesktopName() { return WantedWindowManager().empty() ? "bare" : "wm"; }
+
 // The own display, and on it the window manager when the run asks for one,
 // for the rest of the process. False when either is missing.
 inline bool UseOwnDesktop() {

@@ -17,6 +17,9 @@
 
 namespace testsupport {
 
+// Whether the display DISPLAY names answers a client.
+inline bool DisplayAnswers() { return std::system("xdotool getdisplaygeometry >/dev/null 2>&1") == 0; }
+
 // Starts Xvfb on a free display (-displayfd) once per process and points
 // DISPLAY at it. False when no Xvfb can be started; DISPLAY is then left as
 // it was (a display given from outside stays in use).
@@ -58,7 +61,7 @@ inline bool UseOwnDisplay() {
   // The server names its display once it listens; clients that come at once
   // (a window manager, the kit) need it to answer, so wait for a first
   // client's answer, and say so when the server ended instead.
-  if (!WaitUntil([] { return std::system("xdotool getdisplaygeometry >/dev/null 2>&1") == 0; })) {
+  if (!WaitUntil(DisplayAnswers)) {
     int status = 0;
     bool ended = ::waitpid(pid, &status, WNOHANG) == pid;
     std::fprintf(stderr, "own display :%s does not answer%s\n", number.c_str(), ended ? " (Xvfb ended)" : "");

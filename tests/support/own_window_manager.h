@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/own_display.h"
 #include "tests/support/wait_until.h"
 
 namespace testsupport {
@@ -41,7 +42,7 @@ class OwnWindowManager {
     if (!running_) {
       const char* display = std::getenv("DISPLAY");
       std::fprintf(stderr, "no window manager on %s; the display %s\n", display ? display : "(none)",
-                   std::system("xdotool getdisplaygeometry >/dev/null 2>&1") == 0 ? "answers" : "does not answer");
+                   DisplayAnswers() ? "answers" : "does not answer");
     }
   }
   ~OwnWindowManager() {

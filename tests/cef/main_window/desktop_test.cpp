@@ -51,7 +51,7 @@ class MainWindowDesktop : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testsupport::UseOwnDesktop()) << "no desktop " << testsupport::WantedWindowManager();
   }
-  std::string Tag() const { return testsupport::WantedWindowManager().empty() ? "no-wm" : "wm"; }
+  std::string Tag() const { return testsupport::DesktopName(); }
 };
 
 // A client point of the main window on the screen.

@@ -57,8 +57,9 @@ class CarouselOnScreen : public PeripheralWindowTest {
   }
   // The whole screen as the user sees it, kept for a look.
   static void Shot(const std::string& name) {
-    std::string prefix = testsupport::WantedWindowManager().empty() ? "bare-" : "wm-";
-    std::system(("import -window root " + testsupport::ProcessFolder("screenshots") + "/" + prefix + name + ".png").c_str());
+    std::system(("import -window root " + testsupport::ProcessFolder("screenshots") + "/" + testsupport::DesktopName() +
+                 "-" + name + ".png")
+                    .c_str());
   }
 };
 

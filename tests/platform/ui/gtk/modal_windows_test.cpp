@@ -98,7 +98,7 @@ class ModalWindows : public gtktest::GtkKitTest {
     if (IsSkipped()) return;
     ASSERT_TRUE(testsupport::UseOwnDesktop()) << "no desktop " << testsupport::WantedWindowManager();
   }
-  std::string Tag() const { return testsupport::WantedWindowManager().empty() ? "no-wm" : "wm"; }
+  std::string Tag() const { return testsupport::DesktopName(); }
 };
 
 TEST_F(ModalWindows, RaisingTheOwnerBringsItsModalWindowToTheFrontWithTheFocus) {
