@@ -351,7 +351,8 @@ void CefForm::ClosePopupsOnKillFocus(WPARAM gaining) {
   // activation back) later than they happened: judged once those reports
   // are in, and only when the window has not got the activation back.
   nbase::ThreadManager::PostTask(kUiThreadId, ToWeakCallback([this] {
-                                   if (GetForegroundWindow() != GetHWND()) HideSearchPopupsOnKillFocus(PopupActivation::kMustHaveIt);
+                                   if (GetForegroundWindow() != GetHWND())
+                                     HideSearchPopupsOnKillFocus(PopupActivation::kMustHaveIt);
                                  }));
 }
 

@@ -73,6 +73,13 @@ FolderFileStatus StatusOfError(int error) {
   }
 }
 
+// Empties the opened file `st` describes. Only a file with content is cut:
+// ext4 takes any truncation to zero (an empty file's too) for a file being
+// replaced and writes its whole new content out at its close, so the close
+// of a fresh 500 MB download waited for the disk, and five at once for each
+// other, for seconds.
+bool EmptyFile(int fd, const struct stat& st) { return st.st_size == 0 || ::ftruncate(fd, 0) == 0; }
+
 // Holds the file the name stands for now, when it is `expected` (the file
 // just opened or looked at).
 bool HoldName(const FolderAndName& at, const struct stat& expected, HeldFile* held) {
@@ -147,11 +154,7 @@ FolderFileStatus OpenFolderFileForWriting(std::u16string_view windows_path, FILE
     status = FolderFileStatus::kFailed;
   } else if (!HoldName(at, st, held)) {
     status = FolderFileStatus::kRefused;  // the name changed under us
-    // Only a file with content is cut: ext4 takes any truncation to zero
-    // (an empty file's too) for a file being replaced and writes its whole
-    // new content out at its close, so the close of a fresh 500 MB download
-    // waited for the disk, and five at once for each other, for seconds.
-  } else if ((st.st_size != 0 && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, 0) != 0) {
+  } else if (!EmptyFile(fd, st) || ::fcntl(fd, F_SETFL, 0) != 0) {
     status = FolderFileStatus::kFailed;
   }
   FILE* stream = status == FolderFileStatus::kOpened ? ::fdopen(fd, "wb") : nullptr;

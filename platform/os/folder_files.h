@@ -48,8 +48,9 @@ class HeldFile {
 };
 
 // Opens the file `windows_path` names for writing in binary mode, creating it
-// when missing and truncating it (when it has content) only after the checks. When kOpened, `*file`
-// gets the stream (close-on-exec) and `*held` the file.
+// when missing and truncating it (when it has content) only after the
+// checks. When kOpened, `*file` gets the stream (close-on-exec) and `*held`
+// the file.
 FolderFileStatus OpenFolderFileForWriting(std::u16string_view windows_path, FILE** file, HeldFile* held);
 
 // Looks at the file `windows_path` names without following a link there:
