@@ -74,23 +74,28 @@ bool SimpleThread::Start(ISimpleThreatCallback* worker, void* worker_argument, s
   return true;
 }
 
-void SimpleThread::Stop(DWORD wait_ms) {
-  if (!thread) return;
+bool SimpleThread::Stop(DWORD wait_ms) {
+  if (!thread) return true;
+  bool ended = true;
   if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) {
     if (stop_flag_) stop_flag_->store(true);
     if (stop_event) SetEvent(stop_event);
     // A worker that stops its own record cannot wait for itself; it ends
     // when its body returns.
     const bool own_thread = thread_id == GetCurrentThreadId();
-    if (!own_thread && WaitForSingleObject(thread, wait_ms) != WAIT_OBJECT_0) {
+    if (own_thread) {
+      ended = false;
+    } else if (WaitForSingleObject(thread, wait_ms) != WAIT_OBJECT_0) {
       logkit::Warn("thread: worker thread {} did not stop within {} ms; abandoned", thread_id, wait_ms);
       TerminateThread(thread, 0);  // abandons it: no thread is killed
+      ended = false;
     }
     thread_id = static_cast<DWORD>(-1);
   }
   CloseHandle(thread);
   thread = nullptr;
   stop_flag_.reset();
+  return ended;
 }
 
 bool SimpleThread::StopRequested() {

@@ -46,8 +46,9 @@ class SimpleThread {
   // When a thread is recorded: unless it has ended already, asks it to stop
   // (the stop flag and the stop event), waits up to `wait_ms` and abandons it
   // if it still runs; then the handle is closed and the record cleared. On
-  // the worker's own thread it does not wait.
-  void Stop(DWORD wait_ms = kStopWaitMs);
+  // the worker's own thread it does not wait. False when a thread was
+  // abandoned (or stops itself and so may still run); true when none runs on.
+  bool Stop(DWORD wait_ms = kStopWaitMs);
 
   // True once Stop has asked the thread begun by Start to end. Run may poll
   // it between steps (also after the record is gone: it holds its own flag).

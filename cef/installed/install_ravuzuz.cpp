@@ -35,9 +35,17 @@ UINT CInstallRavuZuz::ScanDoneMessage() {
 void CInstallRavuZuz::Start() {
   if (!stop_event_) stop_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!scan_event_) scan_event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  worker_.Stop();
+  Stop(SimpleThread::kStopWaitMs);
   if (!worker_.Start(this, nullptr, nullptr, stop_event_)) logkit::Error("scanner: the worker did not start");
   RequestScan();
+}
+
+bool CInstallRavuZuz::Stop(DWORD wait_ms) {
+  const bool ended = worker_.Stop(wait_ms);
+  // The stop event also cuts the key reading of a scan on another thread, and
+  // a new worker would end on it at once: it is set only while stopping.
+  if (stop_event_) ResetEvent(stop_event_);
+  return ended;
 }
 
 void CInstallRavuZuz::RequestScan() {

@@ -25,8 +25,14 @@ class CInstallRavuZuz : public ISimpleThreatCallback {
   // worker may still run at exit).
   static CInstallRavuZuz* GetInstance();
 
-  // Starts the worker and asks for the first scan. Called once.
+  // Starts the worker and asks for the first scan. Called once by the
+  // program; a Start after a Stop starts a fresh worker.
   void Start();
+  // Ends the worker: a scan under way ends its transfers at once and writes
+  // nothing more. Waits up to `wait_ms`; false when the worker was abandoned
+  // still running. The program never stops it (its process ends with it);
+  // a test world does before its program folder goes.
+  bool Stop(DWORD wait_ms);
   // Asks the worker for one more scan; requests during a scan collapse into one.
   void RequestScan();
   // The worker's body: waits for the stop or the scan event.

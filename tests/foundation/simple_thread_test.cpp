@@ -34,9 +34,9 @@ TEST(SimpleThread, RunsTheCallbackWithItsArgument) {
   worker.ran.get_future().wait();
   EXPECT_EQ(WaitForSingleObject(thread.thread, 5000), WAIT_OBJECT_0);
   EXPECT_EQ(worker.seen_argument, &token);
-  thread.Stop();
+  EXPECT_TRUE(thread.Stop());  // it had ended
   EXPECT_EQ(thread.thread, nullptr);
-  thread.Stop();  // nothing recorded: nothing happens
+  EXPECT_TRUE(thread.Stop());  // nothing recorded: nothing happens
 }
 
 TEST(SimpleThread, ThreadProcCallsTheRecordsCallback) {
@@ -71,7 +71,7 @@ TEST(SimpleThread, StopAsksTheWorkerThroughItsStopEvent) {
   ASSERT_TRUE(thread.Start(&worker, nullptr, nullptr, worker.stop));
   worker.started.get_future().wait();
   EXPECT_FALSE(thread.Start(&worker, nullptr));  // one thread per record
-  thread.Stop();
+  EXPECT_TRUE(thread.Stop());  // ended within the bound
   EXPECT_EQ(thread.thread, nullptr);
   EXPECT_EQ(thread.thread_id, static_cast<DWORD>(-1));
   EXPECT_EQ(WaitForSingleObject(worker.stop, 0), WAIT_OBJECT_0);
@@ -100,7 +100,7 @@ TEST(SimpleThread, AnIgnoredStopAbandonsTheThreadWhichKeepsItsObjectsAlive) {
   auto record = std::make_unique<SimpleThread>();
   ASSERT_TRUE(record->Start(worker.get(), nullptr, worker));
   worker->started.get_future().wait();
-  record->Stop(50);
+  EXPECT_FALSE(record->Stop(50));
   EXPECT_EQ(record->thread, nullptr);
   EXPECT_EQ(record->thread_id, static_cast<DWORD>(-1));
 

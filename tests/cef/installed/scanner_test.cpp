@@ -8,6 +8,7 @@
 #include "tests/cef/installed/installed_fixture.h"
 #include "tests/support/https_server.h"
 #include "tests/support/free_port.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -188,6 +189,39 @@ TEST_F(ScannerTest, AFailingCatalogueKeepsTheLastGoodResult) {
     EXPECT_EQ(scanner_->GetUpdateCount(), 6);
   }
   EXPECT_EQ(requests.load(), 2);
+}
+
+// A test world removes its program folder once the scanner is stopped: a
+// scan that went on would write localCache.dat there and make it again.
+TEST_F(ScannerTest, AStopEndsTheScanUnderWayWithNothingWrittenAndAStartAfterItScansAgain) {
+  InstallDemoPrograms();
+  const std::u16string cache_file = ProgramFolder() + u"data\\ravuzuz\\localCache.dat";
+  std::atomic<bool> asked{false}, let_go{false};
+  testsupport::TempDir site, certificates;
+  testsupport::HttpsServer held(site.path(), certificates.path(), [&](httplib::SSLServer& server) {
+    // A good reply, once the test lets go or after 10 s (within the web
+    // API's timeout): a scan that the stop did not cut would store it.
+    server.Post("/held/vantleDown/GetSoftInfo.jhtml", [&](const httplib::Request&, httplib::Response& response) {
+      asked = true;
+      testsupport::WaitUntil([&] { return let_go.load(); }, std::chrono::seconds(10));
+      response.set_content(R"({"softList":[]})", "application/json");
+    });
+  });
+  PointCatalogueAt(held.Url("127.0.0.1", "/held"), held.cert_path());
+
+  scanner_->Start();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return asked.load(); }));
+  EXPECT_TRUE(scanner_->Stop(30000)) << "the worker was abandoned while its scan ran on";
+  let_go = true;
+  std::string text;
+  EXPECT_FALSE(os::ReadWholeFile(cache_file, text)) << text;
+  EXPECT_EQ(scanner_->GetScanResult(), u"");
+
+  PointCatalogueAt(server_.base_url());
+  scanner_->Start();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !scanner_->GetScanResult().empty(); }));
+  EXPECT_TRUE(os::ReadWholeFile(cache_file, text));
+  EXPECT_TRUE(scanner_->Stop(30000));
 }
 
 TEST_F(ScannerTest, InstalledByNameComparesTheStartsOfNames) {

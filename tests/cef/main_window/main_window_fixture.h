@@ -9,6 +9,8 @@
 
 #include <json/json.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +19,10 @@
 #include "browser/native_view_host.h"
 #include "browser/ui_tasks.h"
 #include "cef/common/program_identity.h"
+#include "cef/downloads/icon_cache.h"
+#include "cef/installed/install_ravuzuz.h"
 #include "cef/main_window/cef_form.h"
+#include "cef/main_window/hot_words_stop.h"
 #include "foundation/jsoncppRead.h"
 #include "foundation/serverApi.h"
 #include "platform/os/module_file.h"
@@ -68,6 +73,15 @@ inline MainWindowWorld& MainWorld() {
   return *world;
 }
 
+// Ends the workers the main window starts, which write into the program
+// folder; each stop is bounded (the scanner's generously, since it must not
+// be abandoned with a write still ahead of it).
+inline void StopProgramWorkers() {
+  if (!CInstallRavuZuz::GetInstance()->Stop(30000)) std::fprintf(stderr, "the scanner's worker did not stop\n");
+  ZuDownloadIconMgr::GetInstance().Stop();
+  StopHotWordsForExit();
+}
+
 // Once per process: server, settings, engine. Then, on the UI thread, the kit.
 inline bool StartMainWindowWorld() {
   MainWindowWorld& w = MainWorld();
@@ -76,6 +90,12 @@ inline bool StartMainWindowWorld() {
     w.server = std::make_unique<CatalogueServer>();
     // The server must end with the test process: CTest waits for its output.
     std::atexit([] { MainWorld().server.reset(); });
+    // The program leaves its workers running at its end, but here they would
+    // write on into the world's program folder (the scanner's localCache.dat,
+    // icons, the hot words' ini) after the process's folders were removed,
+    // and so make them again. Registered after the server's end, this runs
+    // before it: a transfer under way ends on the stop, not on a lost server.
+    std::atexit([] { StopProgramWorkers(); });
     if (!w.server->running()) return false;
     LayOutProgramFolder(w.program.path());
     os::OverrideSetting("program_dir", w.program.path());
