@@ -19,6 +19,7 @@
 #include "browser/native_view_host.h"
 #include "browser/ui_tasks.h"
 #include "cef/common/program_identity.h"
+#include "cef/downloads/download_task_mgr.h"
 #include "cef/downloads/icon_cache.h"
 #include "cef/installed/install_ravuzuz.h"
 #include "cef/main_window/cef_form.h"
@@ -41,6 +42,7 @@
 #include "tests/support/program_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_thread.h"
+#include "tests/support/wait_until.h"
 
 namespace testsupport {
 
@@ -74,9 +76,15 @@ inline MainWindowWorld& MainWorld() {
 }
 
 // Ends the workers the main window starts, which write into the program
-// folder; each stop is bounded (the scanner's generously, since it must not
-// be abandoned with a write still ahead of it).
+// folder and the prefix; each stop is bounded (the scanner's generously,
+// since it must not be abandoned with a write still ahead of it). Downloads
+// go first: a page can start one (a "?install" page), and its task thread
+// runs the installer, reads the registry and rescans when it is done.
 inline void StopProgramWorkers() {
+  CDownLoadTaskMgr& downloads = CDownLoadTaskMgr::GetInstance();
+  for (const SoftItemRecord& entry : downloads.CopyRunningList()) downloads.DeleteTask(entry.softid);
+  if (!WaitUntil([&] { return downloads.ThreadCount() == 0; }))
+    std::fprintf(stderr, "a download's task thread did not end\n");
   if (!CInstallRavuZuz::GetInstance()->Stop(30000)) std::fprintf(stderr, "the scanner's worker did not stop\n");
   ZuDownloadIconMgr::GetInstance().Stop();
   StopHotWordsForExit();
@@ -91,9 +99,9 @@ inline bool StartMainWindowWorld() {
     // The server must end with the test process: CTest waits for its output.
     std::atexit([] { MainWorld().server.reset(); });
     // The program leaves its workers running at its end, but here they would
-    // write on into the world's program folder (the scanner's localCache.dat,
-    // icons, the hot words' ini) after the process's folders were removed,
-    // and so make them again. Registered after the server's end, this runs
+    // write on into the world's program folder and prefix (a download's
+    // installer, the scanner's localCache.dat, icons, the hot words' ini)
+    // after the process's folders were removed, and so make them again. Registered after the server's end, this runs
     // before it: a transfer under way ends on the stop, not on a lost server.
     std::atexit([] { StopProgramWorkers(); });
     if (!w.server->running()) return false;
