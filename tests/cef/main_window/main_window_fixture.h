@@ -10,7 +10,6 @@
 #include <json/json.h>
 
 #include <cstdio>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,8 +100,9 @@ inline bool StartMainWindowWorld() {
     // The program leaves its workers running at its end, but here they would
     // write on into the world's program folder and prefix (a download's
     // installer, the scanner's localCache.dat, icons, the hot words' ini)
-    // after the process's folders were removed, and so make them again. Registered after the server's end, this runs
-    // before it: a transfer under way ends on the stop, not on a lost server.
+    // after the process's folders were removed, and so make them again.
+    // Registered after the server's end, this runs before it: a transfer
+    // under way ends on the stop, not on a lost server.
     std::atexit([] { StopProgramWorkers(); });
     if (!w.server->running()) return false;
     LayOutProgramFolder(w.program.path());
