@@ -3,6 +3,7 @@
 // typing through xdotool, screenshots saved for a look.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -45,10 +46,22 @@ inline WindowPlace PlaceOfWindow(const std::string& id) {
   return place;
 }
 
-// The RGB bytes of a rectangle of the screen, row by row.
+// The RGB bytes of a rectangle of the screen (its part on the screen), row by
+// row; empty when the screen cannot be read. The whole screen is read and
+// cut here: import's own -crop now and then gave another part of the screen
+// while a window was being mapped, its offset taken from that window's place.
 inline std::string PixelsOnScreen(int x, int y, int w, int h) {
-  return CommandOutput("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                       std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
+  std::string ppm = CommandOutput("import -window root -depth 8 ppm:- 2>/dev/null");
+  int width = 0, height = 0, max_value = 0, header = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max_value, &header) != 3 || max_value != 255)
+    return {};
+  std::size_t data = static_cast<std::size_t>(header) + 1;  // one blank after the header
+  if (ppm.size() < data + static_cast<std::size_t>(width) * height * 3) return {};
+  int left = std::max(x, 0), top = std::max(y, 0), right = std::min(x + w, width), bottom = std::min(y + h, height);
+  std::string pixels;
+  for (int row = top; row < bottom && left < right; ++row)
+    pixels.append(ppm, data + (static_cast<std::size_t>(row) * width + left) * 3, static_cast<std::size_t>(right - left) * 3);
+  return pixels;
 }
 
 // Pixels of a rectangle of the screen that are within `tolerance` of
