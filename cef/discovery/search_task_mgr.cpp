@@ -66,6 +66,10 @@ void CSearchTaskMgr::StartWorker() {
 void CSearchTaskMgr::StopWorker() {
   std::lock_guard<std::mutex> hold(worker_lock_);
   worker_.Stop(kStopWaitMs);
+  // What is still queued was for the drop-down that is going; a fresh worker
+  // must not search it and post it to the next one.
+  std::lock_guard<std::mutex> hold_queue(queue_lock_);
+  queue_.clear();
 }
 
 bool CSearchTaskMgr::WorkerRunning() const {

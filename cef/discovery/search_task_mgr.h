@@ -41,7 +41,8 @@ class CSearchTaskMgr : public ISimpleThreatCallback {
   // Starts the worker thread when none runs (the drop-down's InitWindow).
   void StartWorker();
   // Asks the worker to stop, waits up to 5000 ms and lets go of a thread that
-  // is still inside a search: it ends after that search without another.
+  // is still inside a search: it ends after that search without another. The
+  // keywords still queued are dropped with it.
   void StopWorker();
   bool WorkerRunning() const;
 

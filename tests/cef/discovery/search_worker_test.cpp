@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include "tests/cef/discovery/discovery_fixture.h"
 #include "tests/foundation/server_fixture.h"
 #include "tests/support/free_port.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -143,6 +145,38 @@ TEST_F(SearchWorker, AFailedSearchOrAGoneWindowPostsNothing) {
     DestroyWindow(gone);
     EXPECT_FALSE(PostHeapText(gone, UM_SEARCH_REPLY, u"{}"));
     worker.StopWorker();
+  });
+}
+
+TEST_F(SearchWorker, AStopDropsTheKeywordsStillQueuedSoAFreshWorkerSearchesOnlyTheNextOnes) {
+  testsupport::RunOnUiThread([&] {
+    MessageSink* sink = discoverytest::NewSink();
+    std::atomic<int> started{0};
+    // The first search lasts until the stop is asked, as a transfer that sees
+    // the stop does.
+    CSearchTaskMgr worker([&started](const std::u16string& k, std::u16string& r) {
+      if (++started == 1) testsupport::WaitUntil([] { return SimpleThread::StopRequested(); });
+      return CSoftWebApi::Instance().SearchSoftItems(k, r);
+    });
+    worker.SetNotifyWindow(sink->GetHWND());
+    worker.AddTask(u"压缩");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return started.load() == 1; }));
+    worker.AddTask(u"PDF");  // queued for the drop-down that goes now
+    worker.StopWorker();
+    EXPECT_FALSE(worker.WorkerRunning());
+    // The next drop-down's keyword: the fresh worker searches it alone.
+    worker.AddTask(u"笔记");
+    ASSERT_TRUE(Pump([&] { return !sink->Of(UM_SEARCH_REPLY).empty(); }));
+    auto replies = sink->Of(UM_SEARCH_REPLY);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_NE(replies[0].text.find(u"笔记"), std::u16string::npos);
+    // The held search may end on the stop before it reaches the server.
+    std::vector<std::string> searched = SearchedKeywords();
+    EXPECT_EQ(std::count(searched.begin(), searched.end(), "PDF"), 0);
+    ASSERT_FALSE(searched.empty());
+    EXPECT_EQ(searched.back(), "笔记");
+    worker.StopWorker();
+    DestroyWindow(sink->GetHWND());
   });
 }
 
