@@ -1,6 +1,5 @@
 #include "platform/ui/gtk/gtk_window_system.h"
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -30,23 +29,6 @@ void ClearForegroundKitWindow();
 
 namespace uigtk {
 namespace {
-
-// Presents (shows, raises and focuses) a window. Without a window manager the
-// X server itself refuses a focus change dated before its last one, and
-// GTK's default date, the last user input's, can be that old (seen after a
-// click and the focused windows gone): the window never got the keyboard,
-// and with the focus left to the pointer, an owner and its modal window
-// raised in turn under it traded the focus without end. There the server's
-// current time is used; a window manager gets the event's time.
-void PresentWindow(GtkWidget* widget) {
-  guint32 time = gtk_get_current_event_time();
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  if (gdk && GDK_IS_X11_WINDOW(gdk) &&
-      !gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(gdk),
-                                           gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
-    time = gdk_x11_get_server_time(gdk);
-  gtk_window_present_with_time(GTK_WINDOW(widget), time);
-}
 
 class GtkBackend;
 std::map<HWND, GtkBackend*>& Backends() {
@@ -118,7 +100,7 @@ class GtkBackend : public ui::WindowBackend {
       gtk_window_set_focus_on_map(GTK_WINDOW(widget_), activate);
       gtk_window_set_accept_focus(GTK_WINDOW(widget_), TRUE);
       gtk_widget_show(widget_);
-      if (activate) PresentWindow(widget_);
+      if (activate) gtk_window_present(GTK_WINDOW(widget_));
       ShowShadow(true);
       if (grab_wanted_) StartGrab();
     } else {
@@ -212,14 +194,14 @@ class GtkBackend : public ui::WindowBackend {
   void Raise() override {
     if (!widget_ || !gtk_widget_get_visible(widget_)) return;
     if (!in_focus_in_) {
-      PresentWindow(widget_);
+      gtk_window_present_with_time(GTK_WINDOW(widget_), gtk_get_current_event_time());
       ShowShadow(true);
       RaiseOwnedWindows();
     }
     // A native dialog open over the window (a message box) takes the
     // activation meant for it.
     if (native_modal_ && gtk_widget_get_visible(native_modal_))
-      PresentWindow(native_modal_);
+      gtk_window_present_with_time(GTK_WINDOW(native_modal_), gtk_get_current_event_time());
   }
 
   // Owned windows stay above their owner, and the windows they own above
