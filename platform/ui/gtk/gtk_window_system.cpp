@@ -17,6 +17,7 @@
 #include "platform/ui/gtk/native_child_presses.h"
 #include "platform/ui/gtk/native_container.h"
 #include "platform/ui/gtk/native_editor.h"
+#include "platform/ui/gtk/present_window.h"
 #include "platform/ui/nim_comp/shadow_wnd_base.h"
 #include "platform/ui/window/icon.h"
 #include "platform/ui/window/win_api.h"
@@ -42,6 +43,7 @@ class GtkBackend : public ui::WindowBackend {
  public:
   explicit GtkBackend(ui::Window* window) : window_(window), hwnd_(window->GetHWND()) {
     widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    MarkAsKitWindow(widget_);
     GtkWindow* gw = GTK_WINDOW(widget_);
     gtk_window_set_decorated(gw, FALSE);
     gtk_widget_set_app_paintable(widget_, TRUE);
@@ -100,7 +102,7 @@ class GtkBackend : public ui::WindowBackend {
       gtk_window_set_focus_on_map(GTK_WINDOW(widget_), activate);
       gtk_window_set_accept_focus(GTK_WINDOW(widget_), TRUE);
       gtk_widget_show(widget_);
-      if (activate) gtk_window_present(GTK_WINDOW(widget_));
+      if (activate) PresentWindow(widget_, GDK_CURRENT_TIME);
       ShowShadow(true);
       if (grab_wanted_) StartGrab();
     } else {
@@ -194,14 +196,14 @@ class GtkBackend : public ui::WindowBackend {
   void Raise() override {
     if (!widget_ || !gtk_widget_get_visible(widget_)) return;
     if (!in_focus_in_) {
-      gtk_window_present_with_time(GTK_WINDOW(widget_), gtk_get_current_event_time());
+      PresentWindow(widget_, gtk_get_current_event_time());
       ShowShadow(true);
       RaiseOwnedWindows();
     }
     // A native dialog open over the window (a message box) takes the
     // activation meant for it.
     if (native_modal_ && gtk_widget_get_visible(native_modal_))
-      gtk_window_present_with_time(GTK_WINDOW(native_modal_), gtk_get_current_event_time());
+      PresentWindow(native_modal_, gtk_get_current_event_time());
   }
 
   // Owned windows stay above their owner, and the windows they own above
@@ -232,7 +234,10 @@ class GtkBackend : public ui::WindowBackend {
     if (!enabled) on_sizing_edge_ = false;
   }
 
-  void SetNativeModal(GtkWidget* dialog) { native_modal_ = dialog; }
+  void SetNativeModal(GtkWidget* dialog) {
+    native_modal_ = dialog;
+    if (dialog) MarkAsKitWindow(dialog);
+  }
 
   // Input on a native child of the window, before the child sees it; true
   // when the child must not get it.
@@ -349,6 +354,7 @@ class GtkBackend : public ui::WindowBackend {
 
   void MakeShadow() {
     shadow_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    MarkAsKitWindow(shadow_);
     GtkWindow* gw = GTK_WINDOW(shadow_);
     gtk_window_set_decorated(gw, FALSE);
     gtk_window_set_accept_focus(gw, FALSE);
