@@ -39,10 +39,14 @@ class IgnoreListTest : public ::testing::Test {
   std::u16string StoredPath() const {
     return os::WindowsPath(program_.path()) + u"\\data\\ravuzuz\\userignorelist.dat";
   }
+  // Read as another program would: through the program's own file calls the
+  // test's polling read would hold the file open against the list's writer,
+  // which then (rightly) fails with a sharing violation.
   std::string Stored() const {
-    std::string bytes;
-    os::ReadWholeFile(StoredPath(), bytes);
-    return bytes;
+    std::ifstream in(program_.path() + "/data/ravuzuz/userignorelist.dat", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
   }
   void Store(const std::string& json) {
     ASSERT_TRUE(os::CreateFolderTree(os::WindowsPath(program_.path()) + u"\\data\\ravuzuz"));
