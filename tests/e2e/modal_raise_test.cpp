@@ -33,7 +33,12 @@ class DesktopRun : public ::testing::TestWithParam<bool> {
     return {"ORLENMARK_ENGINE_TRUSTED_CERTIFICATE=" + server_.data_dir() + "/server.pem",
             "ORLENMARK_ENGINE_TRUSTED_HOSTS=127.0.0.1", "ORLENMARK_CATALOGUE_ORIGINS=" + server_.base_url()};
   }
-  std::string Tag() const { return GetParam() ? "wm" : "no-wm"; }
+  // A name of its own per run, so that a later repeat in the same process
+  // does not overwrite the picture of a failed one.
+  std::string Tag() const {
+    static int runs = 0;
+    return (GetParam() ? "wm-" : "no-wm-") + std::to_string(++runs);
+  }
 
   e2e::World world_;
   testsupport::CatalogueServer server_{{"--ini", world_.program() + "/Orlenmark.ini"}};
