@@ -706,13 +706,18 @@ class GtkBackend : public ui::WindowBackend {
     // shown with activation, after which its owner takes the activation back
     // (the window system reports that later than the kit did it). The
     // activation is gone only when, once those reports are in, none of our
-    // windows has the focus.
+    // windows has the focus. A window manager's grab for a move or resize
+    // (a press on the caption) is no loss either: GTK reports the window
+    // inactive until the grab ends, but the server's focus stays in it, as a
+    // press on the caption leaves a window active on Windows.
     g_idle_add(
         +[](gpointer data) -> gboolean {
           HWND hwnd = static_cast<HWND>(data);
           if (ui::GetForegroundKitWindow() != hwnd || !Backends().count(hwnd)) return G_SOURCE_REMOVE;
+          GtkWidget* focused = TopLevelWithServerFocus(gdk_display_get_default());
           for (const auto& [other, backend] : Backends())
-            if (backend->widget_ && gtk_window_is_active(GTK_WINDOW(backend->widget_))) return G_SOURCE_REMOVE;
+            if (backend->widget_ && (gtk_window_is_active(GTK_WINDOW(backend->widget_)) || backend->widget_ == focused))
+              return G_SOURCE_REMOVE;
           ui::ClearForegroundKitWindow();
           return G_SOURCE_REMOVE;
         },

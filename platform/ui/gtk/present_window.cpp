@@ -71,6 +71,19 @@ void PresentWindow(GtkWidget* widget, guint32 time) {
   gtk_window_present_with_time(GTK_WINDOW(widget), time);
 }
 
+GtkWidget* TopLevelWithServerFocus(GdkDisplay* display) {
+  if (!GDK_IS_X11_DISPLAY(display)) return nullptr;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(GDK_DISPLAY_XDISPLAY(display), &focus, &revert);
+  if (focus == None || focus == PointerRoot) return nullptr;
+  GdkWindow* gdk = gdk_x11_window_lookup_for_display(display, focus);
+  if (!gdk) return nullptr;
+  gpointer widget = nullptr;
+  gdk_window_get_user_data(gdk_window_get_toplevel(gdk), &widget);
+  return widget && GTK_IS_WIDGET(widget) ? gtk_widget_get_toplevel(GTK_WIDGET(widget)) : nullptr;
+}
+
 void MarkAsKitWindow(GtkWidget* window) { g_object_set_data(G_OBJECT(window), kKitWindowMark, GINT_TO_POINTER(1)); }
 
 }  // namespace uigtk

@@ -2,8 +2,8 @@
 // program; a GTK entry here), made with the pointer: the window is told that
 // the child took its keyboard (WM_KILLFOCUS with the child's handle) once per
 // move of the keyboard into it, an inactive window is activated first, and
-// the child still gets the press. On a bare display and under a window
-// manager.
+// the child still gets the press. A press held on the caption leaves the
+// window active. On a bare display and under a window manager.
 #include <gtk/gtk.h>
 
 #include <vector>
@@ -100,6 +100,46 @@ TEST_F(NativeChildPressTest, APressIntoANativeChildActivatesTheWindowAndTellsItT
     window->on_message = nullptr;
     DestroyWindow(window->GetHWND());
     DestroyWindow(other->GetHWND());
+    gtktest::Settle(200);
+  });
+}
+
+// A press held on the caption starts the window manager's move, whose grab
+// takes the keyboard for a while: GTK reports the window inactive
+// meanwhile, though the focus stays in it. The window stays the kit's
+// foreground window and is told of no loss, as on Windows.
+TEST_F(NativeChildPressTest, APressHeldOnTheCaptionLeavesTheWindowActive) {
+  uitest::RunOnUi([] {
+    uitest::TestWindow* window = gtktest::OpenShown(u"main.xml", u"标题栏", ui::UiRect(100, 100, 520, 420));
+    GtkWindow* gtk_window = GTK_WINDOW(uigtk::GtkWindowOf(window->GetHWND()));
+    ASSERT_TRUE(uitest::Pump([&] { return gtk_window_is_active(gtk_window); }));
+    ASSERT_EQ(ui::GetForegroundKitWindow(), window->GetHWND());
+    std::vector<WPARAM> lost;
+    window->on_message = [&lost](UINT msg, WPARAM wparam, LPARAM, bool&) -> LRESULT {
+      if (msg == WM_KILLFOCUS) lost.push_back(wparam);
+      return 0;
+    };
+    ASSERT_TRUE(gtktest::Xdotool({"mousemove", "--sync", "300", "115", "mousedown", "1"}));
+    // Under a window manager its grab shows as the window going inactive.
+    if (!testsupport::WantedWindowManager().empty())
+      EXPECT_TRUE(uitest::Pump([&] { return !gtk_window_is_active(gtk_window); })) << "no grab seen";
+    // The kit judges a focus-out in an idle turn: one turn later it has.
+    bool idle_ran = false;
+    g_idle_add(
+        +[](gpointer ran) -> gboolean {
+          *static_cast<bool*>(ran) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &idle_ran);
+    ASSERT_TRUE(uitest::Pump([&] { return idle_ran; }));
+    EXPECT_EQ(ui::GetForegroundKitWindow(), window->GetHWND()) << "the press on the caption deactivated the window";
+    EXPECT_TRUE(gtktest::Xdotool({"mouseup", "1"}));
+    EXPECT_TRUE(uitest::Pump([&] { return gtk_window_is_active(gtk_window); }));
+    gtktest::Settle(200);
+    EXPECT_EQ(ui::GetForegroundKitWindow(), window->GetHWND());
+    EXPECT_TRUE(lost.empty()) << "told of a focus loss, first to " << (lost.empty() ? 0 : lost[0]);
+    window->on_message = nullptr;
+    DestroyWindow(window->GetHWND());
     gtktest::Settle(200);
   });
 }
