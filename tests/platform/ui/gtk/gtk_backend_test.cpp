@@ -242,6 +242,9 @@ TEST_F(GtkBackendTest, ShadowWindowHasADropShadowOutsideItsEdgesThatFollowsIt) {
     // Placement code sees no shadow margins: the shadow is outside.
     EXPECT_TRUE(window->GetShadowCorner().IsZero());
     EXPECT_EQ(window->GetWindowRect().GetWidth(), 420);
+    // The pointer far from both places: left over a text box by an earlier
+    // test, it brings that box's tooltip over the pixels read below.
+    ASSERT_TRUE(gtktest::MoveMouse(1500, 900));
     window->SetPos(ui::UiRect(kLeft, kTop, kLeft + 1, kTop + 1), false, SWP_NOSIZE | SWP_NOZORDER);
     window->ShowWindow(true, true);
     Settle(300);
