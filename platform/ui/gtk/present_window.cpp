@@ -8,11 +8,16 @@ namespace {
 
 constexpr char kKitWindowMark[] = "om-kit-window";
 
-bool IsKitWindow(GdkWindow* gdk) {
+// The GTK top-level window a GDK window of this process belongs to, or null.
+GtkWidget* TopLevelOf(GdkWindow* gdk) {
   gpointer widget = nullptr;
   gdk_window_get_user_data(gdk_window_get_toplevel(gdk), &widget);
-  return widget && GTK_IS_WIDGET(widget) &&
-         g_object_get_data(G_OBJECT(gtk_widget_get_toplevel(GTK_WIDGET(widget))), kKitWindowMark);
+  return widget && GTK_IS_WIDGET(widget) ? gtk_widget_get_toplevel(GTK_WIDGET(widget)) : nullptr;
+}
+
+bool IsKitWindow(GdkWindow* gdk) {
+  GtkWidget* top = TopLevelOf(gdk);
+  return top && g_object_get_data(G_OBJECT(top), kKitWindowMark);
 }
 
 // True when the X window, or the top-level holding it, is one of the kit's.
@@ -78,10 +83,7 @@ GtkWidget* TopLevelWithServerFocus(GdkDisplay* display) {
   XGetInputFocus(GDK_DISPLAY_XDISPLAY(display), &focus, &revert);
   if (focus == None || focus == PointerRoot) return nullptr;
   GdkWindow* gdk = gdk_x11_window_lookup_for_display(display, focus);
-  if (!gdk) return nullptr;
-  gpointer widget = nullptr;
-  gdk_window_get_user_data(gdk_window_get_toplevel(gdk), &widget);
-  return widget && GTK_IS_WIDGET(widget) ? gtk_widget_get_toplevel(GTK_WIDGET(widget)) : nullptr;
+  return gdk ? TopLevelOf(gdk) : nullptr;
 }
 
 void MarkAsKitWindow(GtkWidget* window) { g_object_set_data(G_OBJECT(window), kKitWindowMark, GINT_TO_POINTER(1)); }
