@@ -49,7 +49,7 @@ inline WindowPlace PlaceOfWindow(const std::string& id) {
 // The RGB bytes of a rectangle of the screen (its part on the screen), row by
 // row; empty when the screen cannot be read. The whole screen is read and
 // cut here: import's own -crop now and then gave another part of the screen
-// while a window was being mapped, its offset taken from that window's place.
+// just after a window appeared, its offset taken from that window's place.
 inline std::string PixelsOnScreen(int x, int y, int w, int h) {
   std::string ppm = CommandOutput("import -window root -depth 8 ppm:- 2>/dev/null");
   int width = 0, height = 0, max_value = 0, header = 0;
@@ -60,7 +60,8 @@ inline std::string PixelsOnScreen(int x, int y, int w, int h) {
   int left = std::max(x, 0), top = std::max(y, 0), right = std::min(x + w, width), bottom = std::min(y + h, height);
   std::string pixels;
   for (int row = top; row < bottom && left < right; ++row)
-    pixels.append(ppm, data + (static_cast<std::size_t>(row) * width + left) * 3, static_cast<std::size_t>(right - left) * 3);
+    pixels.append(ppm, data + (static_cast<std::size_t>(row) * width + left) * 3,
+                  static_cast<std::size_t>(right - left) * 3);
   return pixels;
 }
 
