@@ -74,8 +74,15 @@ TEST_F(MainWindowDesktop, WhileAModalWindowIsOpenThePageTakesNoClickAndNoKey) {
                               " document.body.appendChild(box); 'ok'"),
               "ok");
     GtkWidget* view = GTK_WIDGET(window.View());
-    GtkAllocation size;
-    gtk_widget_get_allocation(view, &size);
+    // The view takes the size the window's layout asks for on GTK's next
+    // frame; under load that frame can come after the page's first load
+    // ended, while the view still has its first 1 x 1 size, and a point
+    // taken from that size lies on the title bar.
+    GtkAllocation size{};
+    ASSERT_TRUE(RunLoopUntil([&] {
+      gtk_widget_get_allocation(view, &size);
+      return size.width > 100 && size.height > 100;
+    })) << "the page's view was not given its size: " << size.width << " x " << size.height;
     // A point of the page far from the middle, where the settings window
     // will not lie.
     auto [px, py] = OnScreen(window.hwnd(), size.x + 40, size.y + size.height - 40);
